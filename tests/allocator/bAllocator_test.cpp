@@ -128,7 +128,7 @@ TEST(BAllocator, CapacityZeroServesOnlyEmptyRequests) {
 }
 
 TEST(BAllocator, ConstructorThrowsWhenTheHeapRefuses) {
-    EXPECT_THROW(bAllocator(std::numeric_limits<std::uint64_t>::max()), std::bad_alloc);
+    EXPECT_THROW(bAllocator{std::numeric_limits<std::uint64_t>::max()}, std::bad_alloc);
 }
 
 }  // namespace

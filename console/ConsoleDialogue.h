@@ -1,0 +1,9 @@
+#pragma once
+
+#include <iosfwd>
+
+// The bump_console dialogue: asks for a capacity, builds one bAllocator and runs the
+// five-item menu over it until the exit item or the end of `in`. The dialogue's texts
+// go to `out`; our own diagnostics go to `err`. Returns the exit status: 0 after the exit
+// item or at the end of input, 1 when the capacity is unreadable or cannot be had.
+int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err);
