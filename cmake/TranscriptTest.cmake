@@ -30,3 +30,28 @@ function(add_transcript_test)
       -P ${BUMP_TRANSCRIPT_SCRIPT})
   set_tests_properties(${T_NAME} PROPERTIES LABELS transcript TIMEOUT 60)
 endfunction()
+
+# add_valgrind_test(NAME <name> COMMAND <target> [INPUT <file>] [STATUS <code>])
+#
+# Runs the program under Valgrind's memcheck with INPUT on standard input; any memory error
+# or definite/indirect leak fails the test, and so does an exit status other than STATUS
+# (default 0). Skipped in sanitizer builds and where Valgrind
+# is not installed.
+find_program(BUMP_VALGRIND valgrind)
+
+function(add_valgrind_test)
+  cmake_parse_arguments(V "" "NAME;COMMAND;INPUT;STATUS" "" ${ARGN})
+  if(BUMP_SANITIZED OR NOT BUMP_VALGRIND)
+    return()
+  endif()
+  if(NOT V_INPUT)
+    set(V_INPUT /dev/null)
+  endif()
+  if(NOT DEFINED V_STATUS)
+    set(V_STATUS 0)
+  endif()
+  add_test(NAME ${V_NAME}
+    COMMAND sh -c "\"$0\" --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \"$1\" < \"$2\" > /dev/null; test $? -eq $3"
+      ${BUMP_VALGRIND} $<TARGET_FILE:${V_COMMAND}> ${V_INPUT} ${V_STATUS})
+  set_tests_properties(${V_NAME} PROPERTIES LABELS valgrind TIMEOUT 120)
+endfunction()
