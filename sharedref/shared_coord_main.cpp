@@ -1,0 +1,7 @@
+#include "sharedref/shared_coord_demo.h"
+
+#include <iostream>
+
+int main() {
+    return runSharedCoordDemo(std::cout);
+}

@@ -1,0 +1,7 @@
+#include "sharedref/shared_text_demo.h"
+
+#include <iostream>
+
+int main() {
+    return runSharedTextDemo(std::cout);
+}

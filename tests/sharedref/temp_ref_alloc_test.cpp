@@ -1,0 +1,65 @@
+// Runs with the failing operator new of failing_new.cpp: shows what temp_ref allocates,
+// and what a failed counter allocation leaves behind.
+#include "sharedref/temp_ref.h"
+#include "tests/cowstring/failing_new.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <new>
+#include <streambuf>
+
+namespace {
+
+// Swallows the release line without allocating.
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
+
+struct Tracked {
+    explicit Tracked(int& d) : destroyed(d) {}
+    ~Tracked() { ++destroyed; }
+    int& destroyed;
+};
+
+TEST(TempRefAllocation, NoCounterMeansNoHandleAndTheObjectStaysTheCallers) {
+    int destroyed = 0;
+    Tracked* const object = new Tracked(destroyed);
+    const std::int64_t before = failing_new::live();
+    bool failed = false;
+    failing_new::failAt(1);
+    try {
+        temp_ref<Tracked> handle(object);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    failing_new::failAt(0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(failing_new::live(), before);
+    delete object;
+}
+
+TEST(TempRefAllocation, OnlyTheFirstHandleAllocatesAndOnlyItsCounter) {
+    int destroyed = 0;
+    Tracked* const object = new Tracked(destroyed);
+    const std::uint64_t calls = failing_new::calls();
+    const std::int64_t live = failing_new::live();
+    NullBuffer sink;
+    std::streambuf* const saved = std::cout.rdbuf(&sink);
+    {
+        temp_ref<Tracked> a(object);
+        EXPECT_EQ(failing_new::calls(), calls + 1);
+        {
+            temp_ref<Tracked> b(a);
+            temp_ref<Tracked> c(b);
+        }
+        EXPECT_EQ(failing_new::calls(), calls + 1);
+    }
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(failing_new::live(), live - 1);  // the object and its counter are gone
+}
+
+}  // namespace
