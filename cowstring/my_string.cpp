@@ -42,14 +42,9 @@ void my_string::setChar(const int& index, const char& c) {
     buffer[index] = c;
 }
 
-void my_string::release() {
-    if (r_count == nullptr) {
-        return;
-    }
-    if (--*r_count == 0) {
-        delete[] buffer;
-        delete r_count;
-    }
+void my_string::freeShare() {
+    delete[] buffer;
+    delete r_count;
 }
 
 void my_string::print(std::ostream& out) const {

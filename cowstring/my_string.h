@@ -42,7 +42,13 @@ private:
     void checkIndex(const int& index) const;
     // Leaves the share; the last holder frees the buffer and the counter. Does not clear
     // the fields: the caller either is the destructor or installs new ones right after.
-    void release();
+    void release() {
+        if (r_count != nullptr && --*r_count == 0) {
+            freeShare();
+        }
+    }
+    // The last holder's work, out of line so that copies and releases stay small.
+    void freeShare();
 
     char* buffer;
     int* r_count;
