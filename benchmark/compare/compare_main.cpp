@@ -7,23 +7,35 @@
 namespace {
 
 // Passes every run to the console as usual and keeps its time per item for the tables.
+// With --benchmark_repetitions the median of the repetitions is kept, not the last one.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) {
                 continue;
             }
             const auto items = run.counters.find("items_per_second");
             if (items == run.counters.end() || items->second.value <= 0) {
                 continue;
             }
-            timings[run.benchmark_name()] = 1e9 / items->second.value;
+            (median ? medians : singles)[run.run_name.str()] = 1e9 / items->second.value;
         }
     }
 
-    compare::Timings timings;
+    compare::Timings timings() const {
+        compare::Timings all = singles;
+        for (const auto& entry : medians) {
+            all[entry.first] = entry.second;
+        }
+        return all;
+    }
+
+private:
+    compare::Timings singles;
+    compare::Timings medians;
 };
 
 }  // namespace
@@ -40,8 +52,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    const compare::Timings timings = reporter.timings();
     std::cout << '\n';
-    compare::PrintArenaTable(reporter.timings, std::cout);
-    compare::PrintHandleTable(reporter.timings, std::cout);
+    compare::PrintArenaTable(timings, std::cout);
+    compare::PrintHandleTable(timings, std::cout);
     return 0;
 }
