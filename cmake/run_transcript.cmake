@@ -11,8 +11,9 @@ set(failed FALSE)
 if(MODE STREQUAL "PATTERN")
   # Escape every regex character, then turn the placeholders back into patterns.
   string(REGEX REPLACE "([][\\\\.*+?^$()|])" "\\\\\\1" pattern "${expected}")
-  string(REPLACE "{number}" "[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?" pattern "${pattern}")
-  string(REPLACE "{pointer}" "(0x[0-9a-f]+|0)" pattern "${pattern}")
+  # Group-free patterns: CMake's regex engine allows only nine groups in all.
+  string(REPLACE "{number}" "[-+]?[0-9][0-9.eE+-]*" pattern "${pattern}")
+  string(REPLACE "{pointer}" "0[x0-9a-f]*" pattern "${pattern}")
   if(NOT actual MATCHES "^${pattern}$")
     set(failed TRUE)
   endif()
