@@ -48,6 +48,12 @@ inline void keep(const void* p) {
     asm volatile("" : : "r"(p));
 }
 
+// A loop of a few instructions runs at one speed or at half of it depending on whether it
+// straddles a 64-byte fetch line, which is down to code placement: identical floor and
+// arena loops were measured 1.9x apart that way. Unrolling every case's loop alike makes
+// the line crossings a small share of the work.
+#define BUMP_UNROLL _Pragma("GCC unroll 8")
+
 [[noreturn, gnu::cold, gnu::noinline]] void exhausted() {
     throw std::bad_alloc();
 }
@@ -61,6 +67,7 @@ void Floor(benchmark::State& state) {
     for (auto _ : state) {
         unsigned char* const base = new unsigned char[bytes];
         unsigned char* top = base + bytes;
+        BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             if (Shape::count > static_cast<std::uint64_t>(top - base) / sizeof(T)) {
                 exhausted();
@@ -80,6 +87,7 @@ void DownBump(benchmark::State& state) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
     for (auto _ : state) {
         downBump arena(bytes);
+        BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             keep(arena.alloc<typename Shape::T>(Shape::count));
         }
@@ -94,6 +102,7 @@ void BAllocator(benchmark::State& state) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
     for (auto _ : state) {
         bAllocator arena(bytes);
+        BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             keep(arena.alloc<typename Shape::T>(Shape::count));
         }
@@ -111,7 +120,8 @@ void Pmr(benchmark::State& state) {
         unsigned char* const buffer = new unsigned char[bytes];
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
-            for (std::int64_t i = 0; i < n; ++i) {
+            BUMP_UNROLL
+        for (std::int64_t i = 0; i < n; ++i) {
                 keep(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
             }
             benchmark::ClobberMemory();
@@ -127,6 +137,7 @@ void Malloc(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     std::vector<void*> blocks(static_cast<std::size_t>(n));
     for (auto _ : state) {
+        BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             void* const p = std::malloc(blockBytes<Shape>);
             keep(p);
@@ -145,6 +156,7 @@ void New(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     std::vector<T*> blocks(static_cast<std::size_t>(n));
     for (auto _ : state) {
+        BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             T* const p = Shape::count == 1 ? new T : new T[Shape::count];
             keep(p);
