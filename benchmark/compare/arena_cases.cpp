@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iomanip>
+#include <ios>
+#include <iterator>
 #include <memory_resource>
 #include <new>
 #include <sstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ void Pmr(benchmark::State& state) {
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
             BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
+            for (std::int64_t i = 0; i < n; ++i) {
                 keep(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
             }
             benchmark::ClobberMemory();
@@ -203,6 +204,9 @@ void RegisterArenaCases() {
 }
 
 void PrintArenaTable(const Timings& timings, std::ostream& out) {
+    // The handle table follows on the same stream: leave its format as it was found.
+    std::ios format(nullptr);
+    format.copyfmt(out);
     const auto find = [&timings](const std::string& name) {
         const auto it = timings.find(name);
         return it == timings.end() ? 0.0 : it->second;
@@ -238,7 +242,6 @@ void PrintArenaTable(const Timings& timings, std::ostream& out) {
                 out << std::left << std::setw(11) << shape << std::right << std::setw(9) << n << "  " << std::left
                     << std::setw(11) << arena << std::right << std::setw(8) << std::fixed << std::setprecision(3)
                     << ns;
-                out.unsetf(std::ios::floatfield);
                 ratio(floor > 0 ? ns / floor : 0, floor > 0 && ns > 1.25 * floor);
                 ratio(pmr / ns, pmr > 0 && pmr < 3 * ns);
                 ratio(heap / ns, heap > 0 && heap < 10 * ns);
@@ -248,6 +251,7 @@ void PrintArenaTable(const Timings& timings, std::ostream& out) {
         }
     }
     out << '\n';
+    out.copyfmt(format);
 }
 
 }  // namespace compare
