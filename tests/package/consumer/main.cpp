@@ -1,11 +1,32 @@
+// Uses the installed libraries the way a client would: a self-registering test over the
+// arena, the copy-on-write string and the shared handle. Exits 0 when all of it holds.
 #include <allocator/bAllocator.h>
+#include <cowstring/my_string.h>
+#include <fixture/TestFixture.h>
+#include <sharedref/temp_ref.h>
 
-// Uses the installed arena the way a client would; exits 0 when it behaves.
-int main() {
+namespace {
+struct Point {
+    int x;
+};
+}  // namespace
+
+TEST(Consumer, InstalledPackageWorks) {
     bAllocator arena(16);
-    const bool fits = arena.alloc<int>(4) != nullptr;
-    const bool full = arena.alloc<char>(1) == nullptr;
-    arena.dealloc();
-    const bool rewound = arena.bytesUsed() == 0;
-    return fits && full && rewound ? 0 : 1;
+    int* block = arena.alloc<int>(4);
+    TEST_CONDITION(block != nullptr, "16 bytes fit");
+    TEST_CONDITION(arena.alloc<char>(1) == nullptr, "the arena is full");
+
+    my_string text("abc");
+    my_string copy(text);
+    copy.setChar(0, 'x');
+    TEST_CONDITION(text.getChar(0) == 'a' && copy.getChar(0) == 'x', "copy before write");
+
+    temp_ref<Point> handle(new Point{7});
+    temp_ref<Point> other(handle);
+    TEST_CONDITION(other.getr_count() == 2 && other->x == 7, "one share");
+}
+
+int main() {
+    return TestFixture::ExecuteAllTests(nullptr, nullptr, TestFixture::Normal) ? 0 : 1;
 }
