@@ -29,13 +29,13 @@ public:
     // and returns the cursor. The block may be unaligned for T: copy into it with memcpy.
     template <typename T>
     T* alloc(std::uint64_t count) {
-        const std::uint64_t left = static_cast<std::uint64_t>(top - base);
-        // count * sizeof(T) <= left, without forming the product: it may overflow, and
-        // checking first means no pointer is ever formed below base.
-        if (count > left / sizeof(T)) {
+        std::uint64_t bytes;
+        // The byte size must fit in 64 bits and in the free bytes below the cursor; both
+        // are checked before top moves, so no pointer is ever formed below base.
+        if (__builtin_mul_overflow(count, sizeof(T), &bytes) || bytes > static_cast<std::uint64_t>(top - base)) {
             refuse();
         }
-        top -= count * sizeof(T);
+        top -= bytes;
         return reinterpret_cast<T*>(top);
     }
 

@@ -70,10 +70,12 @@ void Floor(benchmark::State& state) {
         unsigned char* top = base + bytes;
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
-            if (Shape::count > static_cast<std::uint64_t>(top - base) / sizeof(T)) {
+            std::uint64_t size;
+            if (__builtin_mul_overflow(Shape::count, sizeof(T), &size) ||
+                size > static_cast<std::uint64_t>(top - base)) {
                 exhausted();
             }
-            top -= Shape::count * sizeof(T);
+            top -= size;
             keep(top);
         }
         benchmark::ClobberMemory();
