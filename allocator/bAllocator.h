@@ -25,13 +25,15 @@ public:
     // cursor. The block is raw and may be unaligned for T: copy into it with memcpy.
     template <typename T>
     T* alloc(std::uint64_t count) {
-        const std::uint64_t left = capacity - static_cast<std::uint64_t>(current - start);
-        // count * sizeof(T) <= left, without forming the product: it may overflow.
-        if (count > left / sizeof(T)) {
+        // A product that overflows 64 bits does not fit; for a constant count the check
+        // folds to one comparison against the bytes left, (start + capacity) - current.
+        std::uint64_t size;
+        if (__builtin_mul_overflow(count, sizeof(T), &size) ||
+            size > static_cast<std::uint64_t>((start + capacity) - current)) {
             return nullptr;
         }
         unsigned char* const block = current;
-        current += count * sizeof(T);
+        current += size;
         ++liveCount;
         return reinterpret_cast<T*>(block);
     }
