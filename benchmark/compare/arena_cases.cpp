@@ -84,30 +84,16 @@ void Floor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-template <typename Shape>
-void DownBump(benchmark::State& state) {
+// Both arenas alike: built with the fill's size, filled, destroyed.
+template <typename Arena, typename Shape>
+void ArenaFill(benchmark::State& state) {
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
     for (auto _ : state) {
-        downBump arena(bytes);
+        Arena arena(bytes);
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
-            keep(arena.alloc<typename Shape::T>(Shape::count));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-template <typename Shape>
-void BAllocator(benchmark::State& state) {
-    const std::int64_t n = state.range(0);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
-    for (auto _ : state) {
-        bAllocator arena(bytes);
-        BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
-            keep(arena.alloc<typename Shape::T>(Shape::count));
+            keep(arena.template alloc<typename Shape::T>(Shape::count));
         }
         benchmark::ClobberMemory();
     }
@@ -185,7 +171,8 @@ std::string runName(const std::string& kind, const char* shape, std::int64_t n) 
 template <typename Shape>
 void registerShape() {
     using Case = void (*)(benchmark::State&);
-    const Case cases[] = {Floor<Shape>, DownBump<Shape>, BAllocator<Shape>, Pmr<Shape>, Malloc<Shape>, New<Shape>};
+    const Case cases[] = {Floor<Shape>, ArenaFill<downBump, Shape>, ArenaFill<bAllocator, Shape>,
+                          Pmr<Shape>, Malloc<Shape>, New<Shape>};
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         benchmark::internal::Benchmark* b =
             benchmark::RegisterBenchmark(("arena/" + std::string(kinds[k]) + "/" + Shape::name).c_str(), cases[k]);
