@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -10,6 +13,9 @@ namespace {
 // With --benchmark_repetitions the median of the repetitions is kept, not the last one.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour only on a terminal, so that a saved report is plain text.
+    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
