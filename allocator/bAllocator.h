@@ -28,14 +28,14 @@ public:
         // A product that overflows 64 bits does not fit; for a constant count the check
         // folds to one comparison against the bytes left, (start + capacity) - current.
         std::uint64_t size;
-        if (__builtin_mul_overflow(count, sizeof(T), &size) ||
-            size > static_cast<std::uint64_t>((start + capacity) - current)) {
-            return nullptr;
-        }
+        const bool fits = !__builtin_mul_overflow(count, sizeof(T), &size) &&
+                          size <= static_cast<std::uint64_t>((start + capacity) - current);
         unsigned char* const block = current;
-        current += size;
-        ++liveCount;
-        return reinterpret_cast<T*>(block);
+        // Both fields are written on every call, by 0 on a refusal: a store that happens on
+        // one path only would pin them to memory in a caller's loop.
+        current += fits ? size : 0;
+        liveCount += fits;
+        return fits ? reinterpret_cast<T*>(block) : nullptr;
     }
 
     // Ends one live allocation without naming it; the last one rewinds the cursor to the
