@@ -1,16 +1,25 @@
 #include "benchmark/compare/compare_cases.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <string>
+#include <utility>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
 // Passes every run to the console as usual and keeps its time per item for the tables.
-// With --benchmark_repetitions the median of the repetitions is kept, not the last one.
+// With --benchmark_repetitions the median of the repetitions is kept with the fastest and
+// slowest of them, not the last one.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     // Colour only on a terminal, so that a saved report is plain text.
@@ -19,21 +28,31 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) {
+            if (run.error_occurred) {
                 continue;
             }
             const auto items = run.counters.find("items_per_second");
             if (items == run.counters.end() || items->second.value <= 0) {
                 continue;
             }
-            (median ? medians : singles)[run.run_name.str()] = 1e9 / items->second.value;
+            // A rate: the slowest repetition has the smallest one.
+            const double ns = 1e9 / items->second.value;
+            compare::Figure& figure = (run.run_type == Run::RT_Aggregate ? aggregated : singles)[run.run_name.str()];
+            if (run.run_type != Run::RT_Aggregate) {
+                figure = {ns, ns, ns};
+            } else if (run.aggregate_name == "median") {
+                figure.median = ns;
+            } else if (run.aggregate_name == "min") {
+                figure.max = ns;
+            } else if (run.aggregate_name == "max") {
+                figure.min = ns;
+            }
         }
     }
 
     compare::Timings timings() const {
         compare::Timings all = singles;
-        for (const auto& entry : medians) {
+        for (const auto& entry : aggregated) {
             all[entry.first] = entry.second;
         }
         return all;
@@ -41,14 +60,118 @@ public:
 
 private:
     compare::Timings singles;
-    compare::Timings medians;
+    compare::Timings aggregated;
 };
+
+// The two sizes each case runs at under callgrind: N allocations in one pass, or a number of
+// passes of one copy each (fewer: a 64 KiB copy counts 64 Ki instructions under callgrind).
+const std::int64_t allocationCounts[] = {2048, 10240};
+const std::int64_t passCounts[] = {256, 1280};
+
+// Runs every case at both sizes, each time between a reset and a dump of callgrind's
+// counters, under a description "bump <name> <items>" that instructions.sh reads back.
+// A first pass at the larger size runs the code paths that happen once (symbol binding,
+// heap growth) outside the figures. Outside Valgrind the client requests do nothing.
+int countInstructions(const std::string& filter) {
+    for (const compare::CountCase& c : compare::CountCases()) {
+        if (c.name.find(filter) == std::string::npos) {
+            continue;
+        }
+        const std::int64_t* const sizes = c.by == compare::CountBy::Argument ? allocationCounts : passCounts;
+        for (int pass = 0; pass < 3; ++pass) {
+            const std::int64_t size = sizes[pass == 1 ? 0 : 1];
+            compare::CountState state(c.by == compare::CountBy::Argument ? size : c.argument,
+                                      c.by == compare::CountBy::Argument ? 1 : size);
+            if (pass > 0) {
+                CALLGRIND_ZERO_STATS;
+            }
+            c.run(state);
+            if (pass > 0) {
+                const std::string description = "bump " + c.name + " " + std::to_string(size);
+                CALLGRIND_DUMP_STATS_AT(description.c_str());
+            }
+            if (state.error != nullptr) {
+                std::cerr << c.name << ": " << state.error << '\n';
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// Reads "<name> <items> <instructions>" lines and prints the tables in instructions per item:
+// the difference between the two sizes of each case over the difference in items.
+int printInstructionTables(const char* path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "cannot read " << path << '\n';
+        return 1;
+    }
+    std::map<std::string, std::map<std::int64_t, double>> counts;
+    std::string name;
+    std::int64_t items = 0;
+    double instructions = 0;
+    while (in >> name >> items >> instructions) {
+        counts[name][items] = instructions;
+    }
+    compare::Timings perItem;
+    for (const auto& entry : counts) {
+        if (entry.second.size() != 2) {
+            std::cerr << entry.first << ": expected two sizes\n";
+            return 1;
+        }
+        const auto& small = *entry.second.begin();
+        const auto& large = *entry.second.rbegin();
+        const double marginal = (large.second - small.second) / static_cast<double>(large.first - small.first);
+        // The arena tables find one figure per case, whatever its N.
+        std::string key = entry.first;
+        if (key.rfind("arena/", 0) == 0) {
+            key = key.substr(0, key.rfind('/')) + "/marginal";
+        }
+        perItem[key] = {marginal, marginal, marginal};
+    }
+    std::cout << "Instructions per item under valgrind --tool=callgrind: the difference between " << allocationCounts[0]
+              << " and " << allocationCounts[1] << " allocations, or " << passCounts[0] << " and " << passCounts[1]
+              << " copies\n\n";
+    compare::PrintArenaTable(perItem, compare::Unit::Instructions, std::cout);
+    compare::PrintHandleTable(perItem, compare::Unit::Instructions, std::cout);
+    return 0;
+}
 
 }  // namespace
 
+namespace compare {
+
+std::vector<CountCase>& CountCases() {
+    static std::vector<CountCase> cases;
+    return cases;
+}
+
+}  // namespace compare
+
 int main(int argc, char** argv) {
+    // The heap's conditions are fixed, so that no figure depends on what ran before: freed
+    // memory is never given back to the system (so a fill does not fault in pages that the
+    // previous one returned), and blocks of 128 KiB or more always come from mmap (the
+    // threshold no longer moves with what was freed).
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
     compare::RegisterArenaCases();
     compare::RegisterHandleCases();
+
+    // Two modes of our own, read before Google Benchmark's flags: --instructions[=<part of a
+    // case name>] (run under callgrind by instructions.sh) and --instruction_table=<counts>.
+    const char* const countFlag = "--instructions";
+    if (argc == 2 && std::strncmp(argv[1], countFlag, std::strlen(countFlag)) == 0 &&
+        (argv[1][std::strlen(countFlag)] == '\0' || argv[1][std::strlen(countFlag)] == '=')) {
+        const char* const rest = argv[1] + std::strlen(countFlag);
+        return countInstructions(*rest == '=' ? rest + 1 : "");
+    }
+    const char* const tableFlag = "--instruction_table=";
+    if (argc == 2 && std::strncmp(argv[1], tableFlag, std::strlen(tableFlag)) == 0) {
+        return printInstructionTables(argv[1] + std::strlen(tableFlag));
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -60,7 +183,7 @@ int main(int argc, char** argv) {
 
     const compare::Timings timings = reporter.timings();
     std::cout << '\n';
-    compare::PrintArenaTable(timings, std::cout);
-    compare::PrintHandleTable(timings, std::cout);
+    compare::PrintArenaTable(timings, compare::Unit::Nanoseconds, std::cout);
+    compare::PrintHandleTable(timings, compare::Unit::Nanoseconds, std::cout);
     return 0;
 }
