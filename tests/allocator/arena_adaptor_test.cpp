@@ -50,7 +50,13 @@ protected:
     Arena arena{1 << 20};
 };
 using Arenas = ::testing::Types<bAllocator, downBump>;
-TYPED_TEST_SUITE(ArenaAdaptors, Arenas);
+struct ArenaName {
+    template <typename A>
+    static std::string GetName(int) {
+        return std::is_same<A, bAllocator>::value ? "bAllocator" : "downBump";
+    }
+};
+TYPED_TEST_SUITE(ArenaAdaptors, Arenas, ArenaName);
 
 template <typename T, typename Arena>
 using Alloc = arena_allocator<T, Arena>;
@@ -133,7 +139,7 @@ TYPED_TEST(ArenaAdaptors, ResourceHonoursAlignmentAndThrowsOnExhaustion) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
     const std::uint64_t used = small.bytesUsed();
     EXPECT_THROW(static_cast<void>(r.allocate(512, 8)), std::bad_alloc);
-    EXPECT_THROW(static_cast<void>(r.allocate(1, 1ull << 40)), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(r.allocate(1, std::size_t{1} << 32)), std::bad_alloc);
     EXPECT_EQ(small.bytesUsed(), used);
     std::pmr::vector<int> v(&resource);
     EXPECT_THROW(v.reserve(1000), std::bad_alloc);

@@ -11,6 +11,9 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -88,7 +91,13 @@ struct Down {
 template <typename A>
 class ArenaAligned : public ::testing::Test {};
 using Arenas = ::testing::Types<Up, Down>;
-TYPED_TEST_SUITE(ArenaAligned, Arenas);
+struct ArenaName {
+    template <typename A>
+    static std::string GetName(int) {
+        return std::is_same<A, Up>::value ? "bAllocator" : "downBump";
+    }
+};
+TYPED_TEST_SUITE(ArenaAligned, Arenas, ArenaName);
 
 // The arena's state as a caller can see it; a refusal must leave all of it as it was.
 template <typename A>
