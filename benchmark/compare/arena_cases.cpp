@@ -40,6 +40,16 @@ struct Block256 {
     static constexpr const char* name = "char[256]";
 };
 
+// A cache line, aligned as one: the over-aligned case of the aligned rows.
+struct alignas(64) Line {
+    unsigned char bytes[64];
+};
+struct Line64 {
+    using T = Line;
+    static constexpr std::uint64_t count = 1;
+    static constexpr const char* name = "line64";
+};
+
 template <typename Shape>
 constexpr std::uint64_t blockBytes = Shape::count * sizeof(typename Shape::T);
 
@@ -109,17 +119,23 @@ void Floor(State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Both arenas alike: built with the fill's size, filled, destroyed.
-template <typename Arena, typename Shape, typename Regime, typename State>
+// Both arenas alike: built with the fill's size, filled, destroyed. With `Aligned` the blocks
+// come from allocAligned, and the buffer has room for the padding before the first one.
+template <typename Arena, typename Shape, typename Regime, bool Aligned = false, typename State>
 void ArenaFill(State& state) {
+    using T = typename Shape::T;
     const std::int64_t n = state.range(0);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + (Aligned ? alignof(T) : 0);
     for (auto _ : state) {
         Arena arena(bytes);
         escape(&arena);
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
-            Regime::after(arena.template alloc<typename Shape::T>(Shape::count));
+            if constexpr (Aligned) {
+                Regime::after(arena.template allocAligned<T>(Shape::count));
+            } else {
+                Regime::after(arena.template alloc<T>(Shape::count));
+            }
         }
         escape(&arena);
     }
@@ -132,7 +148,8 @@ void ArenaFill(State& state) {
 template <typename Shape, typename Regime, typename State>
 void Pmr(State& state) {
     const std::int64_t n = state.range(0);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
+    // Room for the padding before the first block: new[] aligns to 16 bytes only.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + alignof(typename Shape::T);
     for (auto _ : state) {
         unsigned char* const buffer = new unsigned char[bytes];
         {
@@ -228,6 +245,35 @@ void registerShape() {
     AddCase(caseName("new", nullptr, Shape::name), ns, CountBy::Argument, [](auto& state) { New<Shape>(state); });
 }
 
+// Aligned blocks, the contract pmr keeps: allocAligned against monotonic_buffer_resource with
+// the same alignment, and against alloc<T> of the same T.
+const std::int64_t alignedFill = 10000;
+const char* const alignedKinds[] = {"pmr", "downBump.allocAligned", "bAllocator.allocAligned", "downBump.alloc",
+                                    "bAllocator.alloc"};
+
+template <typename Shape, typename Regime>
+void registerAligned() {
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns{alignedFill};
+    const auto name = [](const char* kind) { return "aligned/" + std::string(kind) + "/" + Regime::name + "/" + Shape::name; };
+    AddCase(name(alignedKinds[0]), ns, CountBy::Argument, [](auto& state) { Pmr<Shape, Regime>(state); });
+    AddCase(name(alignedKinds[1]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<downBump, Shape, Regime, true>(state); });
+    AddCase(name(alignedKinds[2]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<bAllocator, Shape, Regime, true>(state); });
+    AddCase(name(alignedKinds[3]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<downBump, Shape, Regime>(state); });
+    AddCase(name(alignedKinds[4]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<bAllocator, Shape, Regime>(state); });
+}
+
+template <typename Shape>
+void registerAlignedShape() {
+    registerAligned<Shape, InRegisters>();
+    registerAligned<Shape, InMemory>();
+}
+
 // "1.234 [-3% +5%]": the median and how far the fastest and slowest repetitions lay from it.
 std::string withSpread(const compare::Figure& figure, compare::Unit unit) {
     std::ostringstream cell;
@@ -247,6 +293,9 @@ void RegisterArenaCases() {
     registerShape<Int>();
     registerShape<Double>();
     registerShape<Block256>();
+    registerAlignedShape<Int>();
+    registerAlignedShape<Double>();
+    registerAlignedShape<Line64>();
 }
 
 void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
@@ -328,6 +377,38 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
                     cell(fresh / x, 1, "x", false);
                     out << '\n';
                 }
+            }
+        }
+    }
+    out << '\n';
+
+    out << "Aligned blocks, the same contract as pmr's: " << (ns ? "median ns" : "instructions") << " per allocation, "
+        << (ns ? std::to_string(alignedFill) + " per fill" : std::string("marginal")) << "; ! marks a missed target\n"
+        << "(targets: pmr/aligned >= 2.5x; aligned/alloc<T> <= 1.25x)\n";
+    out << std::left << std::setw(10) << "block" << std::setw(10) << "state in" << std::setw(11) << "arena"
+        << std::right << std::setw(18) << "allocAligned" << std::setw(18) << "alloc<T>" << std::setw(18) << "pmr"
+        << std::setw(13) << "pmr/aligned" << std::setw(14) << "aligned/alloc" << '\n';
+    const std::string fill = ns ? std::to_string(alignedFill) : "marginal";
+    for (const char* shape : {Int::name, Double::name, Line64::name}) {
+        for (const char* regime : regimes) {
+            const auto figure = [&](const std::string& kind) {
+                return find("aligned/" + kind + "/" + regime + "/" + shape + "/" + fill);
+            };
+            const Figure pmr = figure("pmr");
+            for (const char* arena : {"downBump", "bAllocator"}) {
+                const Figure aligned = figure(std::string(arena) + ".allocAligned");
+                const Figure plain = figure(std::string(arena) + ".alloc");
+                if (aligned.median <= 0) {
+                    continue;
+                }
+                out << std::left << std::setw(10) << shape << std::setw(10) << regime << std::setw(11) << arena
+                    << std::right << std::setw(18) << withSpread(aligned, unit) << std::setw(18)
+                    << withSpread(plain, unit) << std::setw(18) << withSpread(pmr, unit);
+                cell(pmr.median / aligned.median, 2, "x", pmr.median < 2.5 * aligned.median);
+                out << ' ';
+                cell(plain.median > 0 ? aligned.median / plain.median : 0, 2, "x",
+                     aligned.median > 1.25 * plain.median);
+                out << '\n';
             }
         }
     }

@@ -66,7 +66,7 @@ private:
 enum class CountBy { Argument, Passes };
 
 // A case registered with Google Benchmark under `name`/arg for every argument, and kept for
-// the instruction count under `name`/arg as well.
+// the instruction count under `name`/arg or `name`/marginal.
 struct CountCase {
     std::string name;
     std::int64_t argument;
@@ -85,10 +85,11 @@ void AddCase(const std::string& name, const std::vector<std::int64_t>& arguments
     b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
     for (const std::int64_t argument : arguments) {
         b->Arg(argument);
-        // Counted by argument, a case is counted once: the count is the same for every N.
+        // Counted by argument, a case is counted once, as "<name>/marginal": the difference
+        // between two fills is one figure for every N.
         if (by == CountBy::Passes || argument == arguments.front()) {
-            CountCases().push_back({name + "/" + std::to_string(argument), argument, by,
-                                    [body](CountState& state) { body(state); }});
+            CountCases().push_back({name + "/" + (by == CountBy::Passes ? std::to_string(argument) : "marginal"),
+                                    argument, by, [body](CountState& state) { body(state); }});
         }
     }
     if (arguments.empty()) {
@@ -99,6 +100,11 @@ void AddCase(const std::string& name, const std::vector<std::int64_t>& arguments
 // Arena allocations against the floor, std::pmr, malloc and new (arena_cases.cpp).
 void RegisterArenaCases();
 void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out);
+
+// Standard containers on the default allocator, std::pmr's resources and both arenas
+// through arena_resource and arena_allocator (container_cases.cpp).
+void RegisterContainerCases();
+void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out);
 
 // temp_ref against std::shared_ptr, my_string against std::string, memcpy (handle_cases.cpp).
 // Registered after the arena cases: its single-threaded shared_ptr runs must come

@@ -123,17 +123,13 @@ int printInstructionTables(const char* path) {
         const auto& small = *entry.second.begin();
         const auto& large = *entry.second.rbegin();
         const double marginal = (large.second - small.second) / static_cast<double>(large.first - small.first);
-        // The arena tables find one figure per case, whatever its N.
-        std::string key = entry.first;
-        if (key.rfind("arena/", 0) == 0) {
-            key = key.substr(0, key.rfind('/')) + "/marginal";
-        }
-        perItem[key] = {marginal, marginal, marginal};
+        perItem[entry.first] = {marginal, marginal, marginal};
     }
     std::cout << "Instructions per item under valgrind --tool=callgrind: the difference between " << allocationCounts[0]
               << " and " << allocationCounts[1] << " allocations, or " << passCounts[0] << " and " << passCounts[1]
               << " copies\n\n";
     compare::PrintArenaTable(perItem, compare::Unit::Instructions, std::cout);
+    compare::PrintContainerTable(perItem, compare::Unit::Instructions, std::cout);
     compare::PrintHandleTable(perItem, compare::Unit::Instructions, std::cout);
     return 0;
 }
@@ -158,6 +154,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     compare::RegisterArenaCases();
+    compare::RegisterContainerCases();
     compare::RegisterHandleCases();
 
     // Two modes of our own, read before Google Benchmark's flags: --instructions[=<part of a
@@ -184,6 +181,7 @@ int main(int argc, char** argv) {
     const compare::Timings timings = reporter.timings();
     std::cout << '\n';
     compare::PrintArenaTable(timings, compare::Unit::Nanoseconds, std::cout);
+    compare::PrintContainerTable(timings, compare::Unit::Nanoseconds, std::cout);
     compare::PrintHandleTable(timings, compare::Unit::Nanoseconds, std::cout);
     return 0;
 }

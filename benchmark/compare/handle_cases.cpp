@@ -141,6 +141,10 @@ void myStringCopy(State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
 // Labels the run with where the heap put the copy relative to its source, modulo a page:
 // memcpy's speed depends on it (see the memcpy cases).
 template <typename State>
@@ -150,7 +154,7 @@ void stdStringCopy(State& state) {
     for (auto _ : state) {
         std::string copy(original);
         benchmark::DoNotOptimize(copy);
-        offset = reinterpret_cast<std::uintptr_t>(copy.data()) - reinterpret_cast<std::uintptr_t>(original.data());
+        offset = addressOf(copy.data()) - addressOf(original.data());
     }
     state.SetLabel("copy - source = " + std::to_string(offset % 4096) + " mod 4096");
     state.SetItemsProcessed(state.iterations());
