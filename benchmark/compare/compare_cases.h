@@ -107,9 +107,11 @@ void RegisterContainerCases();
 void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out);
 
 // temp_ref against std::shared_ptr, my_string against std::string, memcpy (handle_cases.cpp).
-// Registered after the arena cases: its single-threaded shared_ptr runs must come
-// before it starts the process's first thread.
+// The case that starts the process's first thread is registered on its own, to run after
+// every other case (whose shared_ptr runs must see a single-threaded process); it returns
+// that case's name.
 void RegisterHandleCases();
+const char* RegisterThreadCase();
 void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out);
 
 }  // namespace compare

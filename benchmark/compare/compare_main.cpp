@@ -9,11 +9,21 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 
 #include <malloc.h>
 #include <unistd.h>
+
+namespace compare {
+
+std::vector<CountCase>& CountCases() {
+    static std::vector<CountCase> cases;
+    return cases;
+}
+
+}  // namespace compare
 
 namespace {
 
@@ -22,11 +32,37 @@ namespace {
 // slowest of them, not the last one.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    // Colour only on a terminal, so that a saved report is plain text.
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    // Colour only on a terminal, so that a saved report is plain text. With `report`, every
+    // run also goes to a JSON report there, one document for all the passes.
+    explicit CollectingReporter(std::ostream* report)
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {
+        if (report != nullptr) {
+            json.SetOutputStream(report);
+            json.SetErrorStream(&std::cerr);
+            writing = true;
+        }
+    }
+
+    bool ReportContext(const Context& context) override {
+        if (writing && !contextWritten) {
+            json.ReportContext(context);
+            contextWritten = true;
+        }
+        return ConsoleReporter::ReportContext(context);
+    }
+
+    // Closes the JSON report after the last pass.
+    void finish() {
+        if (contextWritten) {
+            json.Finalize();
+        }
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        if (writing) {
+            json.ReportRuns(runs);
+        }
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 continue;
@@ -59,6 +95,9 @@ public:
     }
 
 private:
+    benchmark::JSONReporter json;
+    bool writing = false;
+    bool contextWritten = false;
     compare::Timings singles;
     compare::Timings aggregated;
 };
@@ -134,16 +173,44 @@ int printInstructionTables(const char* path) {
     return 0;
 }
 
-}  // namespace
-
-namespace compare {
-
-std::vector<CountCase>& CountCases() {
-    static std::vector<CountCase> cases;
-    return cases;
+// Whether Google Benchmark's filter (a regular expression, or its negation after '-') selects
+// `name`.
+bool filterSelects(const std::string& filter, const std::string& name) {
+    if (filter.empty() || filter == "all") {
+        return true;
+    }
+    if (filter[0] == '-') {
+        return !std::regex_search(name, std::regex(filter.substr(1)));
+    }
+    return std::regex_search(name, std::regex(filter));
 }
 
-}  // namespace compare
+// Takes --benchmark_out=<file> (and --benchmark_out_format=json) out of the arguments: the
+// report is written by this program, so that the cases run in two passes still make one
+// JSON document. Returns false on a format other than JSON.
+bool takeReportFlags(int& argc, char** argv, std::string& file) {
+    const std::string out = "--benchmark_out=";
+    const std::string format = "--benchmark_out_format=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(out, 0) == 0) {
+            file = arg.substr(out.size());
+        } else if (arg.rfind(format, 0) == 0) {
+            if (arg.substr(format.size()) != "json") {
+                std::cerr << "bump_compare writes its --benchmark_out report as JSON only\n";
+                return false;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The heap's conditions are fixed, so that no figure depends on what ran before: freed
@@ -162,6 +229,7 @@ int main(int argc, char** argv) {
     const char* const countFlag = "--instructions";
     if (argc == 2 && std::strncmp(argv[1], countFlag, std::strlen(countFlag)) == 0 &&
         (argv[1][std::strlen(countFlag)] == '\0' || argv[1][std::strlen(countFlag)] == '=')) {
+        compare::RegisterThreadCase();
         const char* const rest = argv[1] + std::strlen(countFlag);
         return countInstructions(*rest == '=' ? rest + 1 : "");
     }
@@ -170,12 +238,32 @@ int main(int argc, char** argv) {
         return printInstructionTables(argv[1] + std::strlen(tableFlag));
     }
 
+    std::string reportFile;
+    if (!takeReportFlags(argc, argv, reportFile)) {
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::ofstream report;
+    if (!reportFile.empty()) {
+        report.open(reportFile);
+        if (!report) {
+            std::cerr << "cannot write " << reportFile << '\n';
+            return 1;
+        }
+    }
+    CollectingReporter reporter(reportFile.empty() ? nullptr : &report);
+    // Every case that keeps the process single-threaded, in the order the flags ask for
+    // (--benchmark_enable_random_interleaving shuffles them), then the one that starts a thread.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    benchmark::RunSpecifiedBenchmarks(&reporter, filter);
+    const std::string threadCase = compare::RegisterThreadCase();
+    if (filterSelects(filter, threadCase)) {
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^" + threadCase + "$");
+    }
+    reporter.finish();
     benchmark::Shutdown();
 
     const compare::Timings timings = reporter.timings();

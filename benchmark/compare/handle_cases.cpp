@@ -230,15 +230,19 @@ void printVerdict(std::ostream& out, double ratio, bool met) {
 namespace compare {
 
 void RegisterHandleCases() {
-    // In this order: nothing may start a thread before the first shared_ptr run.
+    // Nothing here starts a thread: these may run in any order.
     AddCase(temprefName, {}, CountBy::Passes, [](auto& state) { tempRefCopy(state); });
     AddCase(beforeThreadName, {}, CountBy::Passes, [](auto& state) { sharedPtrBeforeThread(state); });
-    AddCase(afterThreadName, {}, CountBy::Passes, [](auto& state) { sharedPtrAfterThread(state); });
     const std::vector<std::int64_t> lengths(std::begin(textLengths), std::end(textLengths));
     AddCase(myStringName, lengths, CountBy::Passes, [](auto& state) { myStringCopy(state); });
     AddCase(stdStringName, lengths, CountBy::Passes, [](auto& state) { stdStringCopy(state); });
     AddCase(memcpyPageName, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 0); });
     AddCase(memcpy16Name, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 16); });
+}
+
+const char* RegisterThreadCase() {
+    AddCase(afterThreadName, {}, CountBy::Passes, [](auto& state) { sharedPtrAfterThread(state); });
+    return afterThreadName;
 }
 
 void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
@@ -272,7 +276,7 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
         printFigure(out, 20, rival.figure, unit);
         out << "   temp_ref/this ";
         printRatio(out, 5, r);
-        out << " (target <= " << std::setprecision(1) << rival.bound << ")";
+        out << " (target <= " << std::fixed << std::setprecision(1) << rival.bound << ")";
         printVerdict(out, r, r <= rival.bound);
         if (ns) {
             out << "  [" << flagLabel(rival.seen) << "]";
