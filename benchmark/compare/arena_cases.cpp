@@ -87,8 +87,16 @@ struct InMemory {
 }
 
 // The floor: a cursor moved down by hand, inline, with downBump's fit check, its state in an
-// object laid out as downBump's.
+// object built and laid out as downBump's.
 struct FloorCursor {
+    explicit FloorCursor(std::uint64_t capacity)
+        : top(nullptr), base(new unsigned char[static_cast<std::size_t>(capacity)]), capacity(capacity) {
+        top = base + capacity;
+    }
+    ~FloorCursor() { delete[] base; }
+    FloorCursor(const FloorCursor&) = delete;
+    FloorCursor& operator=(const FloorCursor&) = delete;
+
     unsigned char* top;
     unsigned char* base;
     std::uint64_t capacity;
@@ -100,8 +108,7 @@ void Floor(State& state) {
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
     for (auto _ : state) {
-        FloorCursor cursor{nullptr, new unsigned char[bytes], bytes};
-        cursor.top = cursor.base + bytes;
+        FloorCursor cursor(bytes);
         escape(&cursor);
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
@@ -114,7 +121,6 @@ void Floor(State& state) {
             Regime::after(cursor.top);
         }
         escape(&cursor);
-        delete[] cursor.base;
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
