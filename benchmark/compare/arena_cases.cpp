@@ -107,7 +107,7 @@ void Floor(State& state) {
     using T = typename Shape::T;
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         FloorCursor cursor(bytes);
         escape(&cursor);
         BUMP_UNROLL
@@ -132,7 +132,7 @@ void ArenaFill(State& state) {
     using T = typename Shape::T;
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + (Aligned ? alignof(T) : 0);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         Arena arena(bytes);
         escape(&arena);
         BUMP_UNROLL
@@ -156,7 +156,7 @@ void Pmr(State& state) {
     const std::int64_t n = state.range(0);
     // Room for the padding before the first block: new[] aligns to 16 bytes only.
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + alignof(typename Shape::T);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         unsigned char* const buffer = new unsigned char[bytes];
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
@@ -178,7 +178,7 @@ template <typename Shape, typename State>
 void Malloc(State& state) {
     const std::int64_t n = state.range(0);
     std::vector<void*> blocks(static_cast<std::size_t>(n));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             void* const p = std::malloc(blockBytes<Shape>);
@@ -197,7 +197,7 @@ void New(State& state) {
     using T = typename Shape::T;
     const std::int64_t n = state.range(0);
     std::vector<T*> blocks(static_cast<std::size_t>(n));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             T* const p = Shape::count == 1 ? new T : new T[Shape::count];

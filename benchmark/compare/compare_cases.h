@@ -33,8 +33,8 @@ class CountState {
 public:
     CountState(std::int64_t argument, std::int64_t iterations) : argument(argument), passes(iterations) {}
 
-    // Like benchmark::State's, a value that the loop never reads.
-    struct [[maybe_unused]] Pass {};
+    // Like benchmark::State's, a value that the loop never reads (hence [[maybe_unused]] there).
+    struct Pass {};
     class Iterator {
     public:
         explicit Iterator(std::int64_t left) : left(left) {}

@@ -71,7 +71,7 @@ using OnDownBump = arena_allocator<T, downBump>;
 template <typename Container, typename State>
 void DefaultFill(State& state) {
     const std::int64_t n = state.range(0);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fill<Container>(n, [] { return typename Container::allocator_type(); });
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -83,7 +83,7 @@ void MonotonicFill(State& state) {
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = bufferFor(n);
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes]);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::pmr::monotonic_buffer_resource resource(buffer.get(), bytes, std::pmr::null_memory_resource());
         fill<Container>(n, [&resource] { return Polymorphic<int>(&resource); });
     }
@@ -94,7 +94,7 @@ template <typename Container, typename State>
 void PoolFill(State& state) {
     const std::int64_t n = state.range(0);
     std::pmr::unsynchronized_pool_resource resource;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fill<Container>(n, [&resource] { return Polymorphic<int>(&resource); });
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -116,7 +116,7 @@ void ResourceFill(State& state) {
     const std::int64_t n = state.range(0);
     Arena arena(bufferFor(n));
     arena_resource<Arena> resource(arena);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fill<Container>(n, [&resource] { return Polymorphic<int>(&resource); });
         afterFill(arena);
     }
@@ -127,7 +127,7 @@ template <typename Arena, typename Container, typename State>
 void AllocatorFill(State& state) {
     const std::int64_t n = state.range(0);
     Arena arena(bufferFor(n));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fill<Container>(n, [&arena] { return typename Container::allocator_type(arena); });
         afterFill(arena);
     }

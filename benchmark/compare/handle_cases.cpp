@@ -90,7 +90,7 @@ template <typename State>
 void tempRefCopy(State& state) {
     const CoutSilenced silenced;  // the release line of `original` stays off the report
     const temp_ref<Coord> original(new Coord{1, 2});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         temp_ref<Coord> copy(original);
         benchmark::DoNotOptimize(copy);
     }
@@ -100,7 +100,7 @@ void tempRefCopy(State& state) {
 template <typename State>
 void sharedPtrCopy(State& state, int& seen) {
     const std::shared_ptr<Coord> original = std::make_shared<Coord>(Coord{1, 2});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::shared_ptr<Coord> copy(original);
         benchmark::DoNotOptimize(copy);
     }
@@ -134,7 +134,7 @@ template <typename State>
 void myStringCopy(State& state) {
     const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
     const my_string original(text.c_str());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         my_string copy(original);
         benchmark::DoNotOptimize(copy);
     }
@@ -151,7 +151,7 @@ template <typename State>
 void stdStringCopy(State& state) {
     const std::string original(static_cast<std::size_t>(state.range(0)), 'x');
     std::uintptr_t offset = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::string copy(original);
         benchmark::DoNotOptimize(copy);
         offset = addressOf(copy.data()) - addressOf(original.data());
@@ -175,7 +175,7 @@ void memcpyAt(State& state, std::size_t offset) {
         return;
     }
     std::memset(area, 'x', distance + size);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::memcpy(area + distance, area, size);
         benchmark::ClobberMemory();
     }
