@@ -347,7 +347,7 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
         << std::left << std::setw(10) << "state in" << std::setw(11) << "arena" << std::right << std::setw(18)
         << (ns ? "ns" : "instructions") << std::setw(13) << "vs floor" << std::setw(13) << "pmr/arena"
         << std::setw(13) << "malloc/arena" << std::setw(13) << "new/arena" << '\n';
-    out << std::setw(81) << "(unaligned)" << '\n';
+    out << std::setw(86) << "(unaligned)" << '\n';
     for (const char* shape : shapes) {
         for (const char* regime : regimes) {
             const bool registers = regime == regimes[0];

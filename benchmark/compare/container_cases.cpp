@@ -210,17 +210,12 @@ void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out) {
     out << "Containers: " << (ns ? "median ns" : "instructions") << " per element to fill and destroy; "
         << "! marks a missed target\n(targets for list, map and unordered_map on either arena: >= 3x faster than "
            "the default allocator, no slower than monotonic)\n";
+    out << "(res. = through arena_resource, alloc. = through arena_allocator)\n";
+    const char* const headings[] = {"default", "monotonic", "pool", "res.down", "res.bAlloc", "alloc.down",
+                                    "alloc.bAlloc"};
     out << std::left << std::setw(15) << "container" << std::right << std::setw(9) << (ns ? "N" : "");
-    for (const char* source : sources) {
-        out << std::setw(12) << (std::string(source).find('.') == std::string::npos ? source : "");
-    }
-    out << '\n' << std::setw(24) << "";
-    for (const char* source : sources) {
-        const std::string s(source);
-        const std::size_t dot = s.find('.');
-        // "resource.bAllocator" prints as "res.bAlloc" to keep the columns narrow.
-        out << std::setw(12)
-            << (dot == std::string::npos ? "" : s.substr(0, 3) + "." + s.substr(dot + 1, s[dot + 1] == 'b' ? 6 : 4));
+    for (const char* heading : headings) {
+        out << std::setw(13) << heading;
     }
     out << '\n';
     for (const char* container : containerNames) {
@@ -236,7 +231,7 @@ void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out) {
                     node && arena && x > 0 && (standard < 3 * x || (monotonic > 0 && x > monotonic));
                 std::ostringstream text;
                 text << std::fixed << std::setprecision(ns ? 2 : 1) << x << (missed ? "!" : " ");
-                out << std::setw(12) << (x > 0 ? text.str() : "- ");
+                out << std::setw(13) << (x > 0 ? text.str() : "- ");
             }
             out << '\n';
         }
