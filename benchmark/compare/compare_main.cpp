@@ -9,11 +9,11 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <string>
 #include <utility>
 
 #include <malloc.h>
+#include <regex.h>
 #include <unistd.h>
 
 namespace compare {
@@ -173,16 +173,21 @@ int printInstructionTables(const char* path) {
     return 0;
 }
 
-// Whether Google Benchmark's filter (a regular expression, or its negation after '-') selects
-// `name`.
+// Whether Google Benchmark's filter (an extended regular expression, or its negation after
+// '-') selects `name`. POSIX regex: std::regex trips g++'s uninitialized-use warning under
+// the sanitizers.
 bool filterSelects(const std::string& filter, const std::string& name) {
     if (filter.empty() || filter == "all") {
         return true;
     }
-    if (filter[0] == '-') {
-        return !std::regex_search(name, std::regex(filter.substr(1)));
+    const bool negated = filter[0] == '-';
+    regex_t pattern;
+    if (regcomp(&pattern, filter.c_str() + (negated ? 1 : 0), REG_EXTENDED | REG_NOSUB) != 0) {
+        return false;
     }
-    return std::regex_search(name, std::regex(filter));
+    const bool found = regexec(&pattern, name.c_str(), 0, nullptr, 0) == 0;
+    regfree(&pattern);
+    return found != negated;
 }
 
 // Takes --benchmark_out=<file> (and --benchmark_out_format=json) out of the arguments: the
