@@ -69,14 +69,14 @@ public:
         if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
             refuse();
         }
-        const std::uint64_t free = static_cast<std::uint64_t>(top - base);
-        if (size > free) {
+        const std::uint64_t available = static_cast<std::uint64_t>(top - base);
+        if (size > available) {
             refuse();
         }
         // The block's lowest byte if it ended at the cursor, moved down to the alignment; the
         // padding must fit in what the block leaves free. No pointer below base is formed.
         const std::uint64_t padding = reinterpret_cast<std::uintptr_t>(top - size) & (alignment - 1);
-        if (padding > free - size) {
+        if (padding > available - size) {
             refuse();
         }
         top -= size + padding;

@@ -120,12 +120,12 @@ struct Model {
         return padding <= left && size <= left - padding ? upCursor() + padding : 0;
     }
     std::uintptr_t downPlace(std::uint64_t size, std::uint64_t alignment) const {
-        const std::uint64_t free = capacity - downUsed;
-        if (alignment == 0 || (alignment & (alignment - 1)) != 0 || size > free) {
+        const std::uint64_t available = capacity - downUsed;
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0 || size > available) {
             return 0;
         }
         const std::uint64_t padding = (downCursor() - size) & (alignment - 1);
-        return padding <= free - size ? downCursor() - size - padding : 0;
+        return padding <= available - size ? downCursor() - size - padding : 0;
     }
 
     // Checks both arenas' answers to one request against the model and moves the model on.
