@@ -63,7 +63,7 @@ public:
         if (__builtin_mul_overflow(count, sizeof(T), &size)) {
             return nullptr;
         }
-        return static_cast<T*>(allocBytes(size, alignof(T)));
+        return static_cast<T*>(place(size, alignof(T)));
     }
 
     // `size` raw bytes aligned to `alignment`, placed as allocAligned places them. An
@@ -73,19 +73,7 @@ public:
         if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
             return nullptr;
         }
-        const std::uint64_t misalignment = reinterpret_cast<std::uintptr_t>(current) & (alignment - 1);
-        const std::uint64_t padding = (alignment - misalignment) & (alignment - 1);
-        const std::uint64_t left = static_cast<std::uint64_t>((start + capacity) - current);
-        // Padding first, then the block in what remains: no sum that could wrap, and no
-        // pointer past the end of the buffer.
-        if (padding > left || size > left - padding) {
-            return nullptr;
-        }
-        unsigned char* const block = current + padding;
-        current = block + size;
-        ++liveCount;
-        BUMP_ARENA_UNPOISON(block, size);
-        return block;
+        return place(size, alignment);
     }
 
     // One T, aligned, built in place from `args` (braces when T has no matching constructor,
@@ -97,7 +85,7 @@ public:
                       "bAllocator::create: the arena never runs destructors, so T must be trivially destructible");
         unsigned char* const before = current;
         const std::uint64_t liveBefore = liveCount;
-        void* const block = allocBytes(sizeof(T), alignof(T));
+        void* const block = place(sizeof(T), alignof(T));
         if (block == nullptr) {
             return nullptr;
         }
@@ -130,6 +118,31 @@ public:
     std::uint64_t liveAllocations() const { return liveCount; }
 
 private:
+    // The block of allocAligned and allocBytes, `alignment` a power of two: the distance from
+    // the cursor's address up to the next multiple, in integers, so that no pointer is formed
+    // before the block is known to fit. padding + size is summed with its overflow checked,
+    // which folds away for a constant size (the padding is below the alignment): one
+    // comparison then.
+    void* place(std::uint64_t size, std::uint64_t alignment) {
+        unsigned char* const at = current;
+        const std::uint64_t padding = (0 - reinterpret_cast<std::uintptr_t>(at)) & (alignment - 1);
+        const std::uint64_t left = static_cast<std::uint64_t>((start + capacity) - at);
+        std::uint64_t total;
+        std::uint64_t step = 0;
+        std::uint64_t counted = 0;
+        unsigned char* block = nullptr;
+        // As in alloc: both fields written on every call, by 0 on a refusal.
+        if (__builtin_expect(!__builtin_add_overflow(padding, size, &total) && total <= left, 1)) {
+            step = total;
+            counted = 1;
+            block = at + padding;
+        }
+        current = at + step;
+        liveCount += counted;
+        BUMP_ARENA_UNPOISON_IF(block != nullptr, block, size);
+        return block;
+    }
+
     unsigned char* start;
     unsigned char* current;
     std::uint64_t capacity;

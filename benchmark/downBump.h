@@ -60,7 +60,7 @@ public:
         if (__builtin_mul_overflow(count, sizeof(T), &bytes)) {
             refuse();
         }
-        return static_cast<T*>(allocBytes(bytes, alignof(T)));
+        return static_cast<T*>(place(bytes, alignof(T)));
     }
 
     // `size` raw bytes aligned to `alignment`, placed as allocAligned places them. An
@@ -69,19 +69,7 @@ public:
         if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
             refuse();
         }
-        const std::uint64_t available = static_cast<std::uint64_t>(top - base);
-        if (size > available) {
-            refuse();
-        }
-        // The block's lowest byte if it ended at the cursor, moved down to the alignment; the
-        // padding must fit in what the block leaves free. No pointer below base is formed.
-        const std::uint64_t padding = reinterpret_cast<std::uintptr_t>(top - size) & (alignment - 1);
-        if (padding > available - size) {
-            refuse();
-        }
-        top -= size + padding;
-        BUMP_ARENA_UNPOISON(top, size);
-        return top;
+        return place(size, alignment);
     }
 
     // One T, aligned, built in place from `args` (braces when T has no matching constructor,
@@ -92,7 +80,7 @@ public:
         static_assert(std::is_trivially_destructible<T>::value,
                       "downBump::create: the arena never runs destructors, so T must be trivially destructible");
         unsigned char* const before = top;
-        void* const block = allocBytes(sizeof(T), alignof(T));
+        void* const block = place(sizeof(T), alignof(T));
         try {
             if constexpr (std::is_constructible<T, Args&&...>::value) {
                 return ::new (block) T(std::forward<Args>(args)...);
@@ -123,6 +111,24 @@ public:
 
 private:
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "capacities are 64-bit byte counts");
+
+    // The block of allocAligned and allocBytes, `alignment` a power of two: the lowest byte
+    // of a block ending at the cursor, in integers, rounded down; computed only once the block
+    // fits below the cursor (so nothing wraps), then checked against base. No pointer below
+    // base is formed.
+    void* place(std::uint64_t size, std::uint64_t alignment) {
+        if (size > static_cast<std::uint64_t>(top - base)) {
+            refuse();
+        }
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(top);
+        const std::uintptr_t low = (at - size) & ~static_cast<std::uintptr_t>(alignment - 1);
+        if (low < reinterpret_cast<std::uintptr_t>(base)) {
+            refuse();
+        }
+        top -= at - low;
+        BUMP_ARENA_UNPOISON(top, size);
+        return top;
+    }
 
     // Kept out of the allocations' straight line, which stays a comparison and a subtraction.
     [[noreturn, gnu::cold, gnu::noinline]] static void refuse() { throw std::bad_alloc(); }
