@@ -118,24 +118,31 @@ public:
     std::uint64_t liveAllocations() const { return liveCount; }
 
 private:
-    // The block of allocAligned and allocBytes, `alignment` a power of two: the distance from
-    // the cursor's address up to the next multiple, in integers, so that no pointer is formed
-    // before the block is known to fit. padding + size is summed with its overflow checked,
-    // which folds away for a constant size (the padding is below the alignment): one
-    // comparison then.
+    // The block of allocAligned and allocBytes, `alignment` a power of two: the padding up to
+    // the next multiple is computed in integers, and the block's pointer formed only once
+    // padding and block are known to fit, the sizes compared with what is left so that no sum
+    // can wrap. Consecutive blocks of one T keep the cursor aligned (a size is a multiple of
+    // its alignment), so the padding sits on a branch that is rarely taken: the common path is
+    // alloc's, one comparison and the cursor's move, with no rounding on the cursor's chain
+    // from one allocation to the next.
     void* place(std::uint64_t size, std::uint64_t alignment) {
         unsigned char* const at = current;
-        const std::uint64_t padding = (0 - reinterpret_cast<std::uintptr_t>(at)) & (alignment - 1);
+        const std::uint64_t misalignment = reinterpret_cast<std::uintptr_t>(at) & (alignment - 1);
         const std::uint64_t left = static_cast<std::uint64_t>((start + capacity) - at);
-        std::uint64_t total;
         std::uint64_t step = 0;
         std::uint64_t counted = 0;
         unsigned char* block = nullptr;
         // As in alloc: both fields written on every call, by 0 on a refusal.
-        if (__builtin_expect(!__builtin_add_overflow(padding, size, &total) && total <= left, 1)) {
-            step = total;
-            counted = 1;
+        if (__builtin_expect(misalignment == 0, 1)) {
+            if (__builtin_expect(size <= left, 1)) {
+                block = at;
+                step = size;
+                counted = 1;
+            }
+        } else if (const std::uint64_t padding = alignment - misalignment; padding <= left && size <= left - padding) {
             block = at + padding;
+            step = padding + size;
+            counted = 1;
         }
         current = at + step;
         liveCount += counted;

@@ -112,20 +112,24 @@ public:
 private:
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "capacities are 64-bit byte counts");
 
-    // The block of allocAligned and allocBytes, `alignment` a power of two: the lowest byte
-    // of a block ending at the cursor, in integers, rounded down; computed only once the block
-    // fits below the cursor (so nothing wraps), then checked against base. No pointer below
-    // base is formed.
+    // The block of allocAligned and allocBytes, `alignment` a power of two: the lowest byte of
+    // a block ending at the cursor, moved down by the padding once that is known to fit, so
+    // that no pointer below base is formed. Consecutive blocks of one T keep the cursor aligned (a size is a multiple
+    // of its alignment), so the rounding and its second check sit on a branch that is rarely
+    // taken: the common path is alloc's, one comparison and a subtraction.
     void* place(std::uint64_t size, std::uint64_t alignment) {
         if (size > static_cast<std::uint64_t>(top - base)) {
             refuse();
         }
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(top);
-        const std::uintptr_t low = (at - size) & ~static_cast<std::uintptr_t>(alignment - 1);
-        if (low < reinterpret_cast<std::uintptr_t>(base)) {
-            refuse();
+        unsigned char* block = top - size;
+        const std::uint64_t padding = reinterpret_cast<std::uintptr_t>(block) & (alignment - 1);
+        if (__builtin_expect(padding != 0, 0)) {
+            if (padding > static_cast<std::uint64_t>(block - base)) {
+                refuse();
+            }
+            block -= padding;
         }
-        top -= at - low;
+        top = block;
         BUMP_ARENA_UNPOISON(top, size);
         return top;
     }
