@@ -121,12 +121,14 @@ int countInstructions(const std::string& filter) {
             const std::int64_t size = sizes[pass == 1 ? 0 : 1];
             compare::CountState state(c.by == compare::CountBy::Argument ? size : c.argument,
                                       c.by == compare::CountBy::Argument ? 1 : size);
+            // The description is made before the counters start: its cost depends on the
+            // length of the case's name, and would otherwise count among the case's.
+            const std::string description = "bump " + c.name + " " + std::to_string(size);
             if (pass > 0) {
                 CALLGRIND_ZERO_STATS;
             }
             c.run(state);
             if (pass > 0) {
-                const std::string description = "bump " + c.name + " " + std::to_string(size);
                 CALLGRIND_DUMP_STATS_AT(description.c_str());
             }
             if (state.error != nullptr) {
