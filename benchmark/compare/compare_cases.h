@@ -1,15 +1,12 @@
 #pragma once
 
-#include <map>
+#include "benchmark/compare/CollectingReporter.h"
+
 #include <ostream>
-#include <string>
 
 // The cases of bump_compare come in families, each in a source file of its own, and each
 // family prints its own table of ratios once every case has run.
 namespace compare {
-
-// Nanoseconds per item (per allocation, per copy) of every finished run, by run name.
-using Timings = std::map<std::string, double>;
 
 // Arena allocations against the floor, std::pmr, malloc and new (arena_cases.cpp).
 void RegisterArenaCases();

@@ -1,0 +1,102 @@
+#include "benchmark/framework/framework_cases.h"
+
+#include "fixture/TestFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The state whose loop the running check test drives; set only while that test runs.
+benchmark::State* runningState = nullptr;
+
+}  // namespace
+
+// The timed loop runs inside the test body, so each iteration is one check on a running fixture.
+TEST(FixtureBench, PassingCheck) {
+    for (auto _ : *runningState) {
+        bool holds = true;
+        benchmark::DoNotOptimize(holds);
+        TEST_CONDITION(holds, "the value holds");
+    }
+}
+
+// One run fails every check; the next run empties the log again, so no message is dropped.
+TEST(FixtureBench, FailingChecks) {
+    for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
+        bool holds = false;
+        benchmark::DoNotOptimize(holds);
+        TEST_CONDITION(holds, "the value does not hold");
+    }
+}
+
+namespace {
+
+std::int32_t locLoggedMessages(const TestFixture& test) {
+    std::int32_t count = 0;
+    for (const unsigned char* entry = test.GetFirstError(); entry != test.GetLastError(); ++count) {
+        unsigned char* next = nullptr;
+        std::memcpy(&next, entry, sizeof next);  // the link word may be unaligned
+        entry = next;
+    }
+    return count;
+}
+
+// Each iteration is one passing check; the run around the loop is not timed.
+void locPassingCheck(benchmark::State& state) {
+    runningState = &state;
+    const bool passed = TestFixture::ExecuteAllTests("FixtureBench", "PassingCheck", TestFixture::Silent);
+    runningState = nullptr;
+    if (!passed || FixtureBenchPassingCheckInstance.NumTests() != state.iterations()) {
+        state.SkipWithError("the passing checks were not all counted");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Each iteration runs the test of kFailingBatch failing checks: the checks, their messages
+// in the log and the test's own run (counters, log cursor, Setup and TearDown), which is
+// shared among the batch.
+void locFailingCheck(benchmark::State& state) {
+    TestFixture& test = FixtureBenchFailingChecksInstance;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test.ExecuteTest());
+    }
+    if (test.NumErrors() != framework::kFailingBatch || locLoggedMessages(test) != framework::kFailingBatch) {
+        state.SkipWithError("not every failing check logged its message");
+    }
+    state.SetItemsProcessed(state.iterations() * framework::kFailingBatch);
+}
+
+// Each iteration is one run of the runner over the registry at the Silent level, selecting
+// the generated empty tests by their group; the time is shared among those tests.
+void locEmptyTests(benchmark::State& state) {
+    std::int64_t count = 0;
+    for (const TestFixture* test = TestFixture::GetFirstTest(); test != nullptr; test = test->GetNextTest()) {
+        count += std::strcmp(test->TestGroup(), framework::kFixtureEmptyGroup) == 0 ? 1 : 0;
+    }
+    bool passed = count > 0;
+    for (auto _ : state) {
+        passed = TestFixture::ExecuteAllTests(framework::kFixtureEmptyGroup, nullptr, TestFixture::Silent) && passed;
+    }
+    if (!passed) {
+        state.SkipWithError("the empty tests did not all pass");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["tests"] = static_cast<double>(count);
+}
+
+}  // namespace
+
+namespace framework {
+
+void RegisterFixtureCases() {
+    benchmark::RegisterBenchmark((std::string("fixture/") + kPassingCheck).c_str(), locPassingCheck);
+    benchmark::RegisterBenchmark((std::string("fixture/") + kFailingCheck).c_str(), locFailingCheck)
+        ->Iterations(kFailingIterations);
+    benchmark::RegisterBenchmark((std::string("fixture/") + kEmptyTest).c_str(), locEmptyTests);
+}
+
+}  // namespace framework

@@ -1,0 +1,73 @@
+#include "benchmark/compare/CollectingReporter.h"
+#include "benchmark/framework/framework_cases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// The median (or single) time of "<framework>/<case>", with or without a suffix such as
+// "/iterations:2000"; negative when the case did not run.
+double locTiming(const compare::Timings& timings, const std::string& framework, const char* name) {
+    const std::string key = framework + "/" + name;
+    for (const auto& entry : timings) {
+        if (entry.first == key || entry.first.compare(0, key.size() + 1, key + "/") == 0) {
+            return entry.second;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+namespace framework {
+
+void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
+    struct Row {
+        const char* name;
+        const char* label;
+    };
+    const Row rows[] = {
+        {kPassingCheck, "one passing check"},
+        {kFailingCheck, "one failing check with its message"},
+        {kEmptyTest, "an empty test in a run"},
+    };
+    out << "Test framework beside GoogleTest: ns per item; ! marks a missed target\n"
+        << "(target: ours faster than GoogleTest in every row)\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "%-38s %12s %12s %14s\n", "case", "fixture", "GoogleTest", "GoogleTest/ours");
+    out << line;
+    for (const Row& row : rows) {
+        const double ours = locTiming(timings, "fixture", row.name);
+        const double theirs = locTiming(timings, "gtest", row.name);
+        if (ours <= 0 || theirs <= 0) {
+            std::snprintf(line, sizeof line, "%-38s %12s\n", row.label, "not run");
+        } else {
+            std::snprintf(line, sizeof line, "%-38s %12.2f %12.2f %13.2fx%s\n", row.label, ours, theirs, theirs / ours,
+                          ours < theirs ? "" : "!");
+        }
+        out << line;
+    }
+}
+
+}  // namespace framework
+
+int main(int argc, char** argv) {
+    framework::RegisterFixtureCases();
+    framework::RegisterGtestCases();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    compare::CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::cout << '\n';
+    framework::PrintFrameworkTable(reporter.timings(), std::cout);
+    return 0;
+}
