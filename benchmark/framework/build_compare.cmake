@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # The build of one file of COUNT tests with one check each, in our framework and in
 # GoogleTest: the best of three wall-clock compile times of the file, and the size of the
 # stripped program linked with each framework's main. Run by the fixture_build_compare target.
-foreach(required CXX STRIP GENERATOR WORKDIR SOURCE_DIR FIXTURE_LIBRARY GTEST_INCLUDE GTEST_LIBRARY GTEST_MAIN)
+foreach(required CXX STRIP GENERATOR WORKDIR SOURCE_DIR FIXTURE_LIBRARY FIXTURE_MAIN GTEST_INCLUDE GTEST_LIBRARY GTEST_MAIN)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "build_compare.cmake needs -D${required}=...")
   endif()
@@ -26,7 +26,7 @@ function(measure framework include)
   set(object "${WORKDIR}/${framework}_tests.o")
   set(program "${WORKDIR}/${framework}_tests")
   execute_process(COMMAND ${CMAKE_COMMAND} -DFRAMEWORK=${framework} -DGROUP=Generated -DCOUNT=${COUNT}
-      -DCHECKS=ON -DMAIN=ON -DOUTPUT=${source} -P ${GENERATOR}
+      -DCHECKS=ON -DOUTPUT=${source} -P ${GENERATOR}
     COMMAND_ERROR_IS_FATAL ANY)
 
   set(best "")
@@ -53,7 +53,7 @@ function(measure framework include)
   set(${framework}_bytes ${bytes} PARENT_SCOPE)
 endfunction()
 
-measure(fixture "${SOURCE_DIR}" "${FIXTURE_LIBRARY}")
+measure(fixture "${SOURCE_DIR}" "${FIXTURE_MAIN}" "${FIXTURE_LIBRARY}")
 measure(gtest "${GTEST_INCLUDE}" "${GTEST_MAIN}" "${GTEST_LIBRARY}")
 
 execute_process(COMMAND ${CXX} --version OUTPUT_VARIABLE version)

@@ -1,6 +1,7 @@
 #include "benchmark/framework/framework_cases.h"
 
 #include "fixture/TestFixture.h"
+#include "fixture/TestProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,26 @@ void locEmptyTests(benchmark::State& state) {
     state.counters["tests"] = static_cast<double>(count);
 }
 
+// Each iteration is one call of the test program's runner, as fixture_main makes it, with
+// --quiet and a filter that selects the generated empty tests.
+void locEmptyTestsInProgram(benchmark::State& state) {
+    const std::string filter = std::string("--filter=") + framework::kFixtureEmptyGroup + ".*";
+    const char* const argv[] = {"fixture_compare", "--quiet", filter.c_str(), nullptr};
+    std::int64_t count = 0;
+    for (const TestFixture* test = TestFixture::GetFirstTest(); test != nullptr; test = test->GetNextTest()) {
+        count += std::strcmp(test->TestGroup(), framework::kFixtureEmptyGroup) == 0 ? 1 : 0;
+    }
+    bool passed = count > 0;
+    for (auto _ : state) {
+        passed = RunTestProgram(3, argv, stdout, stderr) == 0 && passed;
+    }
+    if (!passed) {
+        state.SkipWithError("the empty tests did not all pass");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["tests"] = static_cast<double>(count);
+}
+
 }  // namespace
 
 namespace framework {
@@ -97,6 +118,7 @@ void RegisterFixtureCases() {
     benchmark::RegisterBenchmark((std::string("fixture/") + kFailingCheck).c_str(), locFailingCheck)
         ->Iterations(kFailingIterations);
     benchmark::RegisterBenchmark((std::string("fixture/") + kEmptyTest).c_str(), locEmptyTests);
+    benchmark::RegisterBenchmark((std::string("fixture/") + kEmptyTestInProgram).c_str(), locEmptyTestsInProgram);
 }
 
 }  // namespace framework

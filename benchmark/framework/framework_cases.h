@@ -24,6 +24,8 @@ constexpr const char* kGtestEmptySuite = "GtestEmpty";
 constexpr const char* kPassingCheck = "passing_check";
 constexpr const char* kFailingCheck = "failing_check";
 constexpr const char* kEmptyTest = "empty_test_in_run";
+// Our test program's runner (fixture_main's) over the same tests; GoogleTest's run is the same as above.
+constexpr const char* kEmptyTestInProgram = "empty_test_in_program_run";
 
 // Our framework's cases (fixture_cases.cpp), named "fixture/<case>".
 void RegisterFixtureCases();

@@ -27,13 +27,15 @@ namespace framework {
 
 void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
     struct Row {
-        const char* name;
+        const char* ours;
+        const char* theirs;
         const char* label;
     };
     const Row rows[] = {
-        {kPassingCheck, "one passing check"},
-        {kFailingCheck, "one failing check with its message"},
-        {kEmptyTest, "an empty test in a run"},
+        {kPassingCheck, kPassingCheck, "one passing check"},
+        {kFailingCheck, kFailingCheck, "one failing check with its message"},
+        {kEmptyTest, kEmptyTest, "an empty test in a run"},
+        {kEmptyTestInProgram, kEmptyTest, "the same through fixture_main's runner"},
     };
     out << "Test framework beside GoogleTest: ns per item; ! marks a missed target\n"
         << "(target: ours faster than GoogleTest in every row)\n";
@@ -41,8 +43,8 @@ void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
     std::snprintf(line, sizeof line, "%-38s %12s %12s %14s\n", "case", "fixture", "GoogleTest", "GoogleTest/ours");
     out << line;
     for (const Row& row : rows) {
-        const double ours = locTiming(timings, "fixture", row.name);
-        const double theirs = locTiming(timings, "gtest", row.name);
+        const double ours = locTiming(timings, "fixture", row.ours);
+        const double theirs = locTiming(timings, "gtest", row.theirs);
         if (ours <= 0 || theirs <= 0) {
             std::snprintf(line, sizeof line, "%-38s %12s\n", row.label, "not run");
         } else {

@@ -2,10 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # Writes one source file of COUNT tests in group GROUP for FRAMEWORK (fixture or gtest).
 #   cmake -DFRAMEWORK=fixture -DGROUP=Generated -DCOUNT=1000 -DCHECKS=ON -DOUTPUT=file.cpp -P generate_tests.cmake
-# CHECKS=ON gives every test one passing check, OFF leaves the bodies empty. MAIN=ON adds a
-# main to our framework's file (GoogleTest's comes from gtest_main). The two
+# CHECKS=ON gives every test one passing check, OFF leaves the bodies empty. The two
 # frameworks' files differ only in the header and the check, so the build figures compare
-# the frameworks and nothing else.
+# the frameworks and nothing else; a program's main comes from fixture_main or gtest_main.
 foreach(required FRAMEWORK GROUP COUNT OUTPUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "generate_tests.cmake needs -D${required}=...")
@@ -31,11 +30,6 @@ foreach(index RANGE 1 ${COUNT})
   endif()
   string(APPEND text "}\n")
 endforeach()
-
-if(MAIN AND FRAMEWORK STREQUAL "fixture")
-  # The runner as a test program calls it: every test, the Normal report, 1 on a failure.
-  string(APPEND text "\nint main() {\n    return TestFixture::ExecuteAllTests(nullptr, nullptr, TestFixture::Normal) ? 0 : 1;\n}\n")
-endif()
 
 # Rewritten only when it changes, so a rerun does not force a rebuild.
 file(WRITE "${OUTPUT}.new" "${text}")
