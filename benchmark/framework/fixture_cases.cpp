@@ -47,20 +47,20 @@ std::int32_t locLoggedMessages(const TestFixture& test) {
 }
 
 // Each iteration is one passing check; the run around the loop is not timed.
-void locPassingCheck(benchmark::State& state) {
+void locCasePassingCheck(benchmark::State& state) {
     runningState = &state;
     const bool passed = TestFixture::ExecuteAllTests("FixtureBench", "PassingCheck", TestFixture::Silent);
     runningState = nullptr;
     if (!passed || FixtureBenchPassingCheckInstance.NumTests() != state.iterations()) {
         state.SkipWithError("the passing checks were not all counted");
     }
-    state.SetItemsProcessed(state.iterations());
+    framework::SetItems(state, 1);
 }
 
 // Each iteration runs the test of kFailingBatch failing checks: the checks, their messages
 // in the log and the test's own run (counters, log cursor, Setup and TearDown), which is
 // shared among the batch.
-void locFailingCheck(benchmark::State& state) {
+void locCaseFailingCheck(benchmark::State& state) {
     TestFixture& test = FixtureBenchFailingChecksInstance;
     for (auto _ : state) {
         benchmark::DoNotOptimize(test.ExecuteTest());
@@ -68,12 +68,12 @@ void locFailingCheck(benchmark::State& state) {
     if (test.NumErrors() != framework::kFailingBatch || locLoggedMessages(test) != framework::kFailingBatch) {
         state.SkipWithError("not every failing check logged its message");
     }
-    state.SetItemsProcessed(state.iterations() * framework::kFailingBatch);
+    framework::SetItems(state, framework::kFailingBatch);
 }
 
 // Each iteration is one run of the runner over the registry at the Silent level, selecting
 // the generated empty tests by their group; the time is shared among those tests.
-void locEmptyTests(benchmark::State& state) {
+void locCaseEmptyTests(benchmark::State& state) {
     std::int64_t count = 0;
     for (const TestFixture* test = TestFixture::GetFirstTest(); test != nullptr; test = test->GetNextTest()) {
         count += std::strcmp(test->TestGroup(), framework::kFixtureEmptyGroup) == 0 ? 1 : 0;
@@ -85,13 +85,12 @@ void locEmptyTests(benchmark::State& state) {
     if (!passed) {
         state.SkipWithError("the empty tests did not all pass");
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["tests"] = static_cast<double>(count);
+    framework::SetItems(state, count);
 }
 
 // Each iteration is one call of the test program's runner, as fixture_main makes it, with
 // --quiet and a filter that selects the generated empty tests.
-void locEmptyTestsInProgram(benchmark::State& state) {
+void locCaseEmptyTestsInProgram(benchmark::State& state) {
     const std::string filter = std::string("--filter=") + framework::kFixtureEmptyGroup + ".*";
     const char* const argv[] = {"fixture_compare", "--quiet", filter.c_str(), nullptr};
     std::int64_t count = 0;
@@ -105,20 +104,18 @@ void locEmptyTestsInProgram(benchmark::State& state) {
     if (!passed) {
         state.SkipWithError("the empty tests did not all pass");
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["tests"] = static_cast<double>(count);
+    framework::SetItems(state, count);
 }
 
 }  // namespace
 
 namespace framework {
 
-void RegisterFixtureCases() {
-    benchmark::RegisterBenchmark((std::string("fixture/") + kPassingCheck).c_str(), locPassingCheck);
-    benchmark::RegisterBenchmark((std::string("fixture/") + kFailingCheck).c_str(), locFailingCheck)
-        ->Iterations(kFailingIterations);
-    benchmark::RegisterBenchmark((std::string("fixture/") + kEmptyTest).c_str(), locEmptyTests);
-    benchmark::RegisterBenchmark((std::string("fixture/") + kEmptyTestInProgram).c_str(), locEmptyTestsInProgram);
+void RegisterFixtureCases(Mode mode) {
+    RegisterCase("fixture", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
+    RegisterCase("fixture", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("fixture", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
+    RegisterCase("fixture", kEmptyTestInProgram, locCaseEmptyTestsInProgram, Kind::Run, mode);
 }
 
 }  // namespace framework

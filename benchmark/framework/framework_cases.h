@@ -2,6 +2,8 @@
 
 #include "benchmark/compare/CollectingReporter.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <ostream>
 
@@ -9,11 +11,31 @@
 // file that sees only its own framework, and one table of both at the end.
 namespace framework {
 
+// How a case's iterations are chosen: by Google Benchmark, to time it, or fixed, so that a
+// run under callgrind counts the same instructions every time (--instructions).
+enum class Mode { Timed, Counted };
+
+// The kinds of case, which differ in their iteration counts.
+enum class Kind {
+    Check,    // one check an iteration
+    Failing,  // kFailingBatch failing checks an iteration
+    Run,      // one run of the empty tests an iteration
+};
+
+// Registers `function` as "<framework>/<name>" with the iterations that `mode` gives `kind`.
+void RegisterCase(const char* framework, const char* name, void (*function)(benchmark::State&), Kind kind, Mode mode);
+
+// Items of a finished case: `perIteration` in each iteration (shown as per_iteration).
+inline void SetItems(benchmark::State& state, std::int64_t perIteration) {
+    state.SetItemsProcessed(state.iterations() * perIteration);
+    state.counters["per_iteration"] = static_cast<double>(perIteration);
+}
+
 // Failing checks made per timed iteration. Our framework's log holds all of them, so every
 // one of them writes its message; the log is emptied by the next run of the test.
 constexpr std::int32_t kFailingBatch = 50;
-// Timed iterations of a failing-check case: a bound, since GoogleTest keeps every failure
-// of a test in memory until the test ends.
+// Timed iterations of a failing-check case are fixed too: GoogleTest keeps every failure of
+// a test in memory until the test ends.
 constexpr std::int64_t kFailingIterations = 2000;
 
 // The group that holds the generated empty tests of each framework.
@@ -28,10 +50,10 @@ constexpr const char* kEmptyTest = "empty_test_in_run";
 constexpr const char* kEmptyTestInProgram = "empty_test_in_program_run";
 
 // Our framework's cases (fixture_cases.cpp), named "fixture/<case>".
-void RegisterFixtureCases();
+void RegisterFixtureCases(Mode mode);
 // GoogleTest's cases (gtest_cases.cpp), named "gtest/<case>". Initialises GoogleTest and
 // removes its console printer, so its runs print nothing.
-void RegisterGtestCases();
+void RegisterGtestCases(Mode mode);
 
 // Both frameworks side by side with the ratio and whether ours is the faster (framework_main.cpp).
 void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -24,6 +25,16 @@ double locTiming(const compare::Timings& timings, const std::string& framework, 
 }  // namespace
 
 namespace framework {
+
+void RegisterCase(const char* framework, const char* name, void (*function)(benchmark::State&), Kind kind, Mode mode) {
+    benchmark::internal::Benchmark* const registered =
+        benchmark::RegisterBenchmark((std::string(framework) + "/" + name).c_str(), function);
+    if (kind == Kind::Failing) {
+        registered->Iterations(mode == Mode::Timed ? kFailingIterations : 200);
+    } else if (mode == Mode::Counted) {
+        registered->Iterations(kind == Kind::Check ? 10000000 : 20);
+    }
+}
 
 void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
     struct Row {
@@ -58,8 +69,19 @@ void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
 }  // namespace framework
 
 int main(int argc, char** argv) {
-    framework::RegisterFixtureCases();
-    framework::RegisterGtestCases();
+    // --instructions (ours, taken out before Google Benchmark reads the rest): fixed iterations.
+    framework::Mode mode = framework::Mode::Timed;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--instructions") == 0) {
+            mode = framework::Mode::Counted;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    framework::RegisterFixtureCases(mode);
+    framework::RegisterGtestCases(mode);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -53,19 +53,19 @@ int locRunSelected(const char* pattern) {
 }
 
 // Each iteration is one passing check; the run around the loop is not timed.
-void locPassingCheck(benchmark::State& state) {
+void locCasePassingCheck(benchmark::State& state) {
     runningState = &state;
     const int status = locRunSelected("GtestBench.PassingCheck");
     runningState = nullptr;
     if (status != 0 || testing::UnitTest::GetInstance()->successful_test_count() != 1) {
         state.SkipWithError("the passing check did not pass");
     }
-    state.SetItemsProcessed(state.iterations());
+    framework::SetItems(state, 1);
 }
 
 // Each iteration makes kFailingBatch failing checks in the running test; each failure is
 // recorded in the test's result as it would be in any run.
-void locFailingCheck(benchmark::State& state) {
+void locCaseFailingCheck(benchmark::State& state) {
     runningState = &state;
     locRunSelected("GtestBench.FailingChecks");
     runningState = nullptr;
@@ -79,12 +79,12 @@ void locFailingCheck(benchmark::State& state) {
     if (test == nullptr || test->result()->total_part_count() != state.iterations() * framework::kFailingBatch) {
         state.SkipWithError("not every failing check was recorded");
     }
-    state.SetItemsProcessed(state.iterations() * framework::kFailingBatch);
+    framework::SetItems(state, framework::kFailingBatch);
 }
 
 // Each iteration is one RUN_ALL_TESTS with a filter that selects the generated empty tests;
 // the time is shared among those tests.
-void locEmptyTests(benchmark::State& state) {
+void locCaseEmptyTests(benchmark::State& state) {
     const testing::TestSuite* const suite = locFindSuite(framework::kGtestEmptySuite);
     const std::int64_t count = suite == nullptr ? 0 : suite->total_test_count();
     GTEST_FLAG_SET(filter, std::string(framework::kGtestEmptySuite) + ".*");
@@ -95,15 +95,14 @@ void locEmptyTests(benchmark::State& state) {
     if (!passed || testing::UnitTest::GetInstance()->successful_test_count() != count) {
         state.SkipWithError("the empty tests did not all pass");
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["tests"] = static_cast<double>(count);
+    framework::SetItems(state, count);
 }
 
 }  // namespace
 
 namespace framework {
 
-void RegisterGtestCases() {
+void RegisterGtestCases(Mode mode) {
     // GoogleTest wants its own initialisation before the first run; its own flags are not
     // taken from this program's command line.
     int argc = 1;
@@ -114,10 +113,9 @@ void RegisterGtestCases() {
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     delete listeners.Release(listeners.default_result_printer());
 
-    benchmark::RegisterBenchmark((std::string("gtest/") + kPassingCheck).c_str(), locPassingCheck);
-    benchmark::RegisterBenchmark((std::string("gtest/") + kFailingCheck).c_str(), locFailingCheck)
-        ->Iterations(kFailingIterations);
-    benchmark::RegisterBenchmark((std::string("gtest/") + kEmptyTest).c_str(), locEmptyTests);
+    RegisterCase("gtest", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
+    RegisterCase("gtest", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("gtest", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
 }
 
 }  // namespace framework
