@@ -17,19 +17,19 @@ benchmark::State* runningState = nullptr;
 }  // namespace
 
 // The timed loop runs inside the test body, so each iteration is one check on a running fixture.
+// The condition is a volatile bool, read from memory by every check, so that the optimiser
+// can neither fold nor hoist it; both frameworks' checks read theirs the same way.
 TEST(FixtureBench, PassingCheck) {
+    const volatile bool holds = true;
     for (auto _ : *runningState) {
-        bool holds = true;
-        benchmark::DoNotOptimize(holds);
         TEST_CONDITION(holds, "the value holds");
     }
 }
 
 // One run fails every check; the next run empties the log again, so no message is dropped.
 TEST(FixtureBench, FailingChecks) {
+    const volatile bool holds = false;
     for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
-        bool holds = false;
-        benchmark::DoNotOptimize(holds);
         TEST_CONDITION(holds, "the value does not hold");
     }
 }

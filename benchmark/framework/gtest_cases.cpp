@@ -15,20 +15,20 @@ benchmark::State* runningState = nullptr;
 }  // namespace
 
 // The timed loop runs inside the test body, so each iteration is one check in a running test.
+// The condition is a volatile bool, read from memory by every check, so that the optimiser
+// can neither fold nor hoist it; both frameworks' checks read theirs the same way.
 TEST(GtestBench, PassingCheck) {
+    const volatile bool holds = true;
     for (auto _ : *runningState) {
-        bool holds = true;
-        benchmark::DoNotOptimize(holds);
         EXPECT_TRUE(holds) << "the value holds";
     }
 }
 
 // GoogleTest keeps every failure until the test ends: the case bounds its iterations.
 TEST(GtestBench, FailingChecks) {
+    const volatile bool holds = false;
     for (auto _ : *runningState) {
         for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
-            bool holds = false;
-            benchmark::DoNotOptimize(holds);
             EXPECT_TRUE(holds) << "the value does not hold";
         }
     }
