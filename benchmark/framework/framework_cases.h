@@ -37,6 +37,11 @@ constexpr std::int32_t kFailingBatch = 50;
 // Timed iterations of a failing-check case are fixed too: GoogleTest keeps every failure of
 // a test in memory until the test ends.
 constexpr std::int64_t kFailingIterations = 2000;
+// Fixed iterations under --instructions: enough that what a case does once (GoogleTest's run
+// around the timed loop, for one) is a small share of the count.
+constexpr std::int64_t kCountedChecks = 10000000;
+constexpr std::int64_t kCountedFailing = 200;
+constexpr std::int64_t kCountedRuns = 20;
 
 // The group that holds the generated empty tests of each framework.
 constexpr const char* kFixtureEmptyGroup = "FixtureEmpty";

@@ -30,9 +30,9 @@ void RegisterCase(const char* framework, const char* name, void (*function)(benc
     benchmark::internal::Benchmark* const registered =
         benchmark::RegisterBenchmark((std::string(framework) + "/" + name).c_str(), function);
     if (kind == Kind::Failing) {
-        registered->Iterations(mode == Mode::Timed ? kFailingIterations : 200);
+        registered->Iterations(mode == Mode::Timed ? kFailingIterations : kCountedFailing);
     } else if (mode == Mode::Counted) {
-        registered->Iterations(kind == Kind::Check ? 10000000 : 20);
+        registered->Iterations(kind == Kind::Check ? kCountedChecks : kCountedRuns);
     }
 }
 
