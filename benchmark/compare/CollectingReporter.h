@@ -1,52 +1,91 @@
 #pragma once
 
+#include "benchmark/compare/compare_cases.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
+#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include <unistd.h>
 
 namespace compare {
 
-// Nanoseconds per item (per allocation, per copy, per check) of every finished run, by run name.
-using Timings = std::map<std::string, double>;
-
 // Passes every run to the console as usual and keeps its time per item for the tables.
-// With --benchmark_repetitions the median of the repetitions is kept, not the last one.
+// With --benchmark_repetitions the median of the repetitions is kept with the fastest and
+// slowest of them, not the last one.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    // Colour only on a terminal, so that a saved report is plain text.
-    CollectingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    // Colour only on a terminal, so that a saved report is plain text. With `report`, every
+    // run also goes to a JSON report there, one document for all the passes.
+    explicit CollectingReporter(std::ostream* report)
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {
+        if (report != nullptr) {
+            json.SetOutputStream(report);
+            json.SetErrorStream(&std::cerr);
+            writing = true;
+        }
+    }
+
+    bool ReportContext(const Context& context) override {
+        if (writing && !contextWritten) {
+            json.ReportContext(context);
+            contextWritten = true;
+        }
+        return ConsoleReporter::ReportContext(context);
+    }
+
+    // Closes the JSON report after the last pass.
+    void finish() {
+        if (contextWritten) {
+            json.Finalize();
+        }
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        if (writing) {
+            json.ReportRuns(runs);
+        }
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) {
+            if (run.error_occurred) {
                 continue;
             }
             const auto items = run.counters.find("items_per_second");
             if (items == run.counters.end() || items->second.value <= 0) {
                 continue;
             }
-            (median ? medians : singles)[run.run_name.str()] = 1e9 / items->second.value;
+            // A rate: the slowest repetition has the smallest one.
+            const double ns = 1e9 / items->second.value;
+            Figure& figure = (run.run_type == Run::RT_Aggregate ? aggregated : singles)[run.run_name.str()];
+            if (run.run_type != Run::RT_Aggregate) {
+                figure = {ns, ns, ns};
+            } else if (run.aggregate_name == "median") {
+                figure.median = ns;
+            } else if (run.aggregate_name == "min") {
+                figure.max = ns;
+            } else if (run.aggregate_name == "max") {
+                figure.min = ns;
+            }
         }
     }
 
     Timings timings() const {
         Timings all = singles;
-        for (const auto& entry : medians) {
+        for (const auto& entry : aggregated) {
             all[entry.first] = entry.second;
         }
         return all;
     }
 
 private:
+    benchmark::JSONReporter json;
+    bool writing = false;
+    bool contextWritten = false;
     Timings singles;
-    Timings medians;
+    Timings aggregated;
 };
 
 }  // namespace compare

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "benchmark/compare/CollectingReporter.h"
+#include "benchmark/compare/compare_cases.h"
 
 #include <benchmark/benchmark.h>
 

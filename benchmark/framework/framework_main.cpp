@@ -16,7 +16,7 @@ double locTiming(const compare::Timings& timings, const std::string& framework, 
     const std::string key = framework + "/" + name;
     for (const auto& entry : timings) {
         if (entry.first == key || entry.first.compare(0, key.size() + 1, key + "/") == 0) {
-            return entry.second;
+            return entry.second.median;
         }
     }
     return -1;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    compare::CollectingReporter reporter;
+    compare::CollectingReporter reporter(nullptr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
