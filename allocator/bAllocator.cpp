@@ -12,9 +12,12 @@ bAllocator::bAllocator(std::uint64_t capacity)
         throw std::bad_alloc();
     }
     current = start;
+    BUMP_ARENA_POISON(start, capacity);
 }
 
 bAllocator::~bAllocator() {
+    // The heap gets its block back as it handed it out.
+    BUMP_ARENA_UNPOISON(start, capacity);
     std::free(start);
 }
 
@@ -25,5 +28,6 @@ void bAllocator::dealloc() {
     --liveCount;
     if (liveCount == 0) {
         current = start;
+        BUMP_ARENA_POISON(start, capacity);
     }
 }

@@ -1,11 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include "allocator/arena_poison.h"
 
-// Upward arena over one buffer from the C heap. Blocks are handed out end to end from
-// the start of the buffer, with no alignment adjustment; they are never freed one by one.
-// The arena counts its live allocations instead, and rewinds to the start when that count
-// returns to zero. Exhaustion is reported by a null result, never by an exception.
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// Upward arena over one buffer from the C heap. alloc<T> hands out blocks end to end from
+// the start of the buffer, with no alignment adjustment; allocAligned, allocBytes and create
+// pad the cursor up to the alignment asked for. Blocks are never freed one by one: the arena
+// counts its live allocations instead, and rewinds to the start when that count returns to
+// zero. Exhaustion is reported by a null result, never by an exception.
 class bAllocator {
 public:
     // Takes exactly `capacity` bytes from malloc; throws std::bad_alloc when it refuses.
@@ -35,11 +41,77 @@ public:
         // one path only would pin them to memory in a caller's loop.
         current += fits ? size : 0;
         liveCount += fits;
+        BUMP_ARENA_UNPOISON_IF(fits, block, size);
         return fits ? reinterpret_cast<T*>(block) : nullptr;
     }
 
+    // `count` elements of T at the first address at or above the cursor that is a multiple
+    // of alignof(T). The padding before the block is part of it (bytesUsed counts it). Null,
+    // with nothing changed, when padding and block do not both fit.
+    template <typename T>
+    T* allocAligned(std::uint64_t count) {
+        std::uint64_t size;
+        if (__builtin_mul_overflow(count, sizeof(T), &size)) {
+            return nullptr;
+        }
+        return static_cast<T*>(allocBytes(size, alignof(T)));
+    }
+
+    // `size` raw bytes aligned to `alignment`, placed as allocAligned places them. An
+    // alignment that is not a power of two (0 included) is refused like a block that does not
+    // fit. One live allocation, as for alloc.
+    void* allocBytes(std::uint64_t size, std::uint64_t alignment) {
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+            return nullptr;
+        }
+        const std::uint64_t misalignment = reinterpret_cast<std::uintptr_t>(current) & (alignment - 1);
+        const std::uint64_t padding = (alignment - misalignment) & (alignment - 1);
+        const std::uint64_t left = static_cast<std::uint64_t>((start + capacity) - current);
+        // Padding first, then the block in what remains: no sum that could wrap, and no
+        // pointer past the end of the buffer.
+        if (padding > left || size > left - padding) {
+            return nullptr;
+        }
+        unsigned char* const block = current + padding;
+        current = block + size;
+        ++liveCount;
+        BUMP_ARENA_UNPOISON(block, size);
+        return block;
+    }
+
+    // One T, aligned, built in place from `args` (braces when T has no matching constructor,
+    // so aggregates work). Null when it does not fit, and then nothing is built. When the
+    // constructor throws, the exception passes and the arena is exactly as before the call.
+    template <typename T, typename... Args>
+    T* create(Args&&... args) {
+        static_assert(std::is_trivially_destructible<T>::value,
+                      "bAllocator::create: the arena never runs destructors, so T must be trivially destructible");
+        unsigned char* const before = current;
+        const std::uint64_t liveBefore = liveCount;
+        void* const block = allocBytes(sizeof(T), alignof(T));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        try {
+            if constexpr (std::is_constructible<T, Args&&...>::value) {
+                return ::new (block) T(std::forward<Args>(args)...);
+            } else {
+                return ::new (block) T{std::forward<Args>(args)...};
+            }
+        } catch (...) {
+            // A constructor that used this arena itself may have moved the cursor further.
+            if (current > before) {
+                BUMP_ARENA_POISON(before, static_cast<std::uint64_t>(current - before));
+            }
+            current = before;
+            liveCount = liveBefore;
+            throw;
+        }
+    }
+
     // Ends one live allocation without naming it; the last one rewinds the cursor to the
-    // start of the buffer. Ignored when nothing is live.
+    // start of the buffer (and, under a sanitizer, poisons it all again). Ignored when nothing
+    // is live.
     void dealloc();
 
     // Read-only views for tests and diagnostics.

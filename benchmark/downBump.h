@@ -1,21 +1,31 @@
 #pragma once
 
+#include "allocator/arena_poison.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 
-// Downward arena over one buffer from new[]. Blocks are carved from the end of the buffer
-// towards its start, end to end, with no alignment adjustment and nothing written into
-// them. Exhaustion throws std::bad_alloc; only reset() makes the buffer free again.
+// Downward arena over one buffer from new[]. alloc<T> carves blocks from the end of the
+// buffer towards its start, end to end, with no alignment adjustment and nothing written
+// into them; allocAligned, allocBytes and create move the block down to the alignment asked
+// for. Exhaustion throws std::bad_alloc; only reset() makes the buffer free again.
 class downBump {
 public:
     // Takes exactly `capacity` bytes with new[]; its std::bad_alloc passes through.
     explicit downBump(std::uint64_t capacity)
         : top(nullptr), base(new unsigned char[static_cast<std::size_t>(capacity)]), capacity(capacity) {
         top = base + capacity;
+        BUMP_ARENA_POISON(base, capacity);
     }
-    // Releases the buffer: every block handed out becomes invalid.
-    ~downBump() { delete[] base; }
+    // Releases the buffer: every block handed out becomes invalid. The heap gets it back as
+    // it handed it out.
+    ~downBump() {
+        BUMP_ARENA_UNPOISON(base, capacity);
+        delete[] base;
+    }
 
     // One owner per buffer: a copy or a move would release it twice.
     downBump(const downBump&) = delete;
@@ -36,11 +46,74 @@ public:
             refuse();
         }
         top -= bytes;
+        BUMP_ARENA_UNPOISON(top, bytes);
         return reinterpret_cast<T*>(top);
     }
 
+    // `count` elements of T at the highest address below the cursor that is a multiple of
+    // alignof(T) and leaves the block below the cursor. The padding between block and cursor
+    // is part of the block (bytesUsed counts it). Throws std::bad_alloc, with nothing
+    // changed, when padding and block do not both fit.
+    template <typename T>
+    T* allocAligned(std::uint64_t count) {
+        std::uint64_t bytes;
+        if (__builtin_mul_overflow(count, sizeof(T), &bytes)) {
+            refuse();
+        }
+        return static_cast<T*>(allocBytes(bytes, alignof(T)));
+    }
+
+    // `size` raw bytes aligned to `alignment`, placed as allocAligned places them. An
+    // alignment that is not a power of two (0 included) throws std::bad_alloc.
+    void* allocBytes(std::uint64_t size, std::uint64_t alignment) {
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+            refuse();
+        }
+        const std::uint64_t available = static_cast<std::uint64_t>(top - base);
+        if (size > available) {
+            refuse();
+        }
+        // The block's lowest byte if it ended at the cursor, moved down to the alignment; the
+        // padding must fit in what the block leaves free. No pointer below base is formed.
+        const std::uint64_t padding = reinterpret_cast<std::uintptr_t>(top - size) & (alignment - 1);
+        if (padding > available - size) {
+            refuse();
+        }
+        top -= size + padding;
+        BUMP_ARENA_UNPOISON(top, size);
+        return top;
+    }
+
+    // One T, aligned, built in place from `args` (braces when T has no matching constructor,
+    // so aggregates work). Throws std::bad_alloc when it does not fit, and then nothing is
+    // built. When the constructor throws, the exception passes and the cursor is as before.
+    template <typename T, typename... Args>
+    T* create(Args&&... args) {
+        static_assert(std::is_trivially_destructible<T>::value,
+                      "downBump::create: the arena never runs destructors, so T must be trivially destructible");
+        unsigned char* const before = top;
+        void* const block = allocBytes(sizeof(T), alignof(T));
+        try {
+            if constexpr (std::is_constructible<T, Args&&...>::value) {
+                return ::new (block) T(std::forward<Args>(args)...);
+            } else {
+                return ::new (block) T{std::forward<Args>(args)...};
+            }
+        } catch (...) {
+            // A constructor that used this arena itself may have moved the cursor further.
+            if (top < before) {
+                BUMP_ARENA_POISON(top, static_cast<std::uint64_t>(before - top));
+            }
+            top = before;
+            throw;
+        }
+    }
+
     // Makes the whole buffer free again; blocks handed out before are reused.
-    void reset() { top = base + capacity; }
+    void reset() {
+        top = base + capacity;
+        BUMP_ARENA_POISON(base, capacity);
+    }
 
     // Read-only views for tests and diagnostics.
     const unsigned char* bufferStart() const { return base; }
@@ -51,7 +124,7 @@ public:
 private:
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "capacities are 64-bit byte counts");
 
-    // Kept out of alloc's straight line, which stays a comparison and a subtraction.
+    // Kept out of the allocations' straight line, which stays a comparison and a subtraction.
     [[noreturn, gnu::cold, gnu::noinline]] static void refuse() { throw std::bad_alloc(); }
 
     unsigned char* top;

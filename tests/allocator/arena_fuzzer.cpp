@@ -1,5 +1,9 @@
 // Drives both arenas with an arbitrary sequence of requests and checks every answer
-// against a model of the fit and rewind rules: offsets, refusals, live counts.
+// against a model of the fit and rewind rules: offsets, padding, refusals, live counts.
+// Raw, aligned and byte requests with fuzzed alignments, create (one constructor throws),
+// rewinds and resets. Every block handed out is written to its last byte and, under
+// AddressSanitizer, the byte at each arena's cursor must be poisoned.
+#include "allocator/arena_poison.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
 
@@ -21,17 +25,31 @@ public:
         --size;
         return *data++;
     }
+    std::uint64_t word() {
+        std::uint64_t big = 0;
+        for (int i = 0; i < 8; ++i) {
+            big = (big << 8) | byte();
+        }
+        return big;
+    }
     // A count: mostly small, sometimes near the top of the 64-bit range.
     std::uint64_t count() {
         const std::uint8_t kind = byte();
-        if (kind % 16 == 0) {
-            std::uint64_t big = 0;
-            for (int i = 0; i < 8; ++i) {
-                big = (big << 8) | byte();
-            }
-            return big;
+        return kind % 16 == 0 ? word() : kind % 64;
+    }
+    // An alignment: mostly a small power of two, sometimes a large one, sometimes anything.
+    std::uint64_t alignment() {
+        const std::uint8_t kind = byte();
+        switch (kind % 8) {
+            case 0:
+                return byte();  // 0 and non-powers of two included
+            case 1:
+                return std::uint64_t{1} << (byte() % 64);
+            case 2:
+                return word();
+            default:
+                return std::uint64_t{1} << (kind % 8);
         }
-        return kind % 64;
     }
 
 private:
@@ -45,69 +63,234 @@ void check(bool holds) {
     }
 }
 
-template <typename T>
-bool fits(std::uint64_t count, std::uint64_t left) {
-    return count <= left / sizeof(T);
-}
-
-// One request of either element size on both arenas, with the model's verdict.
-template <typename T>
-void request(bAllocator& up, downBump& down, std::uint64_t count, std::uint64_t capacity,
-             std::uint64_t& upUsed, std::uint64_t& live, std::uint64_t& downUsed) {
-    const bool upFits = fits<T>(count, capacity - upUsed);
-    T* const block = up.alloc<T>(count);
-    check((block != nullptr) == upFits);
-    if (upFits) {
-        check(reinterpret_cast<const unsigned char*>(block) == up.bufferStart() + upUsed);
-        upUsed += count * sizeof(T);
-        ++live;
+struct alignas(64) Wide {
+    unsigned char bytes[64];
+};
+struct Pair {
+    int a;
+    double b;
+};
+struct Fails {
+    explicit Fails(bool fail) : value(1) {
+        if (fail) {
+            throw 1;
+        }
     }
-    check(up.bytesUsed() == upUsed && up.liveAllocations() == live);
+    int value;
+};
 
-    const bool downFits = fits<T>(count, capacity - downUsed);
-    try {
-        T* const low = down.alloc<T>(count);
-        check(downFits);
-        downUsed += count * sizeof(T);
-        check(reinterpret_cast<const unsigned char*>(low) == down.bufferStart() + (capacity - downUsed));
-    } catch (const std::bad_alloc&) {
-        check(!downFits);
+// What each arena must look like; the arenas themselves are checked against it.
+struct Model {
+    bAllocator up;
+    downBump down;
+    std::uint64_t capacity;
+    std::uint64_t upUsed = 0;
+    std::uint64_t live = 0;
+    std::uint64_t downUsed = 0;
+
+    explicit Model(std::uint64_t capacity) : up(capacity), down(capacity), capacity(capacity) {}
+
+    std::uintptr_t upCursor() const { return reinterpret_cast<std::uintptr_t>(up.bufferStart()) + upUsed; }
+    std::uintptr_t downCursor() const {
+        return reinterpret_cast<std::uintptr_t>(down.bufferStart()) + (capacity - downUsed);
     }
-    check(down.bytesUsed() == downUsed);
-}
+
+    void checkState() const {
+        check(up.bytesUsed() == upUsed && up.liveAllocations() == live);
+        check(down.bytesUsed() == downUsed);
+#if defined(BUMP_ARENA_ASAN)
+        // Exact past the upward cursor; below the downward one on whole 8-byte granules.
+        if (upUsed < capacity) {
+            check(__asan_address_is_poisoned(up.bufferStart() + upUsed) != 0);
+        }
+        if (downUsed < capacity && downCursor() % 8 == 0) {
+            check(__asan_address_is_poisoned(reinterpret_cast<const void*>(downCursor() - 1)) != 0);
+        }
+#endif
+    }
+
+    // Where each arena must place `size` bytes aligned to `alignment` (1 for a raw request),
+    // or 0 when it must refuse them.
+    std::uintptr_t upPlace(std::uint64_t size, std::uint64_t alignment) const {
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+            return 0;
+        }
+        const std::uint64_t padding = (alignment - (upCursor() & (alignment - 1))) & (alignment - 1);
+        const std::uint64_t left = capacity - upUsed;
+        return padding <= left && size <= left - padding ? upCursor() + padding : 0;
+    }
+    std::uintptr_t downPlace(std::uint64_t size, std::uint64_t alignment) const {
+        const std::uint64_t available = capacity - downUsed;
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0 || size > available) {
+            return 0;
+        }
+        const std::uint64_t padding = (downCursor() - size) & (alignment - 1);
+        return padding <= available - size ? downCursor() - size - padding : 0;
+    }
+
+    // Checks both arenas' answers to one request against the model and moves the model on.
+    // `sized` is false when the byte size itself did not fit in 64 bits.
+    void request(bool sized, std::uint64_t size, std::uint64_t alignment, void* upBlock, bool upRefused,
+                 void* downBlock, bool downRefused) {
+        const std::uintptr_t upExpected = sized ? upPlace(size, alignment) : 0;
+        check(upRefused == (upExpected == 0));
+        if (upExpected != 0) {
+            check(reinterpret_cast<std::uintptr_t>(upBlock) == upExpected);
+            upUsed = upExpected + size - reinterpret_cast<std::uintptr_t>(up.bufferStart());
+            ++live;
+            std::memset(upBlock, 0x5a, size);
+        }
+
+        const std::uintptr_t downExpected = sized ? downPlace(size, alignment) : 0;
+        check(downRefused == (downExpected == 0));
+        if (downExpected != 0) {
+            check(reinterpret_cast<std::uintptr_t>(downBlock) == downExpected);
+            downUsed = capacity - (downExpected - reinterpret_cast<std::uintptr_t>(down.bufferStart()));
+            std::memset(downBlock, 0xa5, size);
+        }
+        checkState();
+    }
+
+    template <typename T>
+    void raw(std::uint64_t count) {
+        std::uint64_t size = 0;
+        const bool sized = !__builtin_mul_overflow(count, sizeof(T), &size);
+        T* const upBlock = up.alloc<T>(count);
+        T* downBlock = nullptr;
+        bool downRefused = false;
+        try {
+            downBlock = down.alloc<T>(count);
+        } catch (const std::bad_alloc&) {
+            downRefused = true;
+        }
+        request(sized, size, 1, upBlock, upBlock == nullptr, downBlock, downRefused);
+    }
+
+    template <typename T>
+    void aligned(std::uint64_t count) {
+        std::uint64_t size = 0;
+        const bool sized = !__builtin_mul_overflow(count, sizeof(T), &size);
+        T* const upBlock = up.allocAligned<T>(count);
+        T* downBlock = nullptr;
+        bool downRefused = false;
+        try {
+            downBlock = down.allocAligned<T>(count);
+        } catch (const std::bad_alloc&) {
+            downRefused = true;
+        }
+        request(sized, size, alignof(T), upBlock, upBlock == nullptr, downBlock, downRefused);
+    }
+
+    void bytes(std::uint64_t size, std::uint64_t alignment) {
+        void* const upBlock = up.allocBytes(size, alignment);
+        void* downBlock = nullptr;
+        bool downRefused = false;
+        try {
+            downBlock = down.allocBytes(size, alignment);
+        } catch (const std::bad_alloc&) {
+            downRefused = true;
+        }
+        request(true, size, alignment, upBlock, upBlock == nullptr, downBlock, downRefused);
+    }
+
+    template <typename T, typename... Args>
+    void create(Args... args) {
+        T* const upBlock = up.create<T>(args...);
+        T* downBlock = nullptr;
+        bool downRefused = false;
+        try {
+            downBlock = down.create<T>(args...);
+        } catch (const std::bad_alloc&) {
+            downRefused = true;
+        }
+        request(true, sizeof(T), alignof(T), upBlock, upBlock == nullptr, downBlock, downRefused);
+    }
+
+    // A constructor that throws: the exception passes and neither arena changes.
+    void failedCreate() {
+        bool thrown = false;
+        try {
+            check(up.create<Fails>(true) == nullptr);
+        } catch (int) {
+            thrown = true;
+        }
+        check(thrown == (upPlace(sizeof(Fails), alignof(Fails)) != 0));
+        thrown = false;
+        try {
+            down.create<Fails>(true);
+        } catch (int) {
+            thrown = true;
+        } catch (const std::bad_alloc&) {
+        }
+        check(thrown == (downPlace(sizeof(Fails), alignof(Fails)) != 0));
+        checkState();
+    }
+
+    void dealloc() {
+        up.dealloc();
+        if (live > 0 && --live == 0) {
+            upUsed = 0;
+        }
+        checkState();
+    }
+
+    void reset() {
+        down.reset();
+        downUsed = 0;
+        checkState();
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input(data, size);
     const std::uint64_t capacity = input.byte() * 8u + input.byte() % 8u;
-    bAllocator up(capacity);
-    downBump down(capacity);
-    std::uint64_t upUsed = 0;
-    std::uint64_t live = 0;
-    std::uint64_t downUsed = 0;
+    Model model(capacity);
+    model.checkState();
     while (!input.empty()) {
-        switch (input.byte() % 5) {
+        switch (input.byte() % 14) {
             case 0:
-                request<int>(up, down, input.count(), capacity, upUsed, live, downUsed);
+                model.raw<int>(input.count());
                 break;
             case 1:
-                request<double>(up, down, input.count(), capacity, upUsed, live, downUsed);
+                model.raw<double>(input.count());
                 break;
             case 2:
-                request<char>(up, down, input.count(), capacity, upUsed, live, downUsed);
+                model.raw<char>(input.count());
                 break;
             case 3:
-                up.dealloc();
-                if (live > 0 && --live == 0) {
-                    upUsed = 0;
-                }
-                check(up.bytesUsed() == upUsed && up.liveAllocations() == live);
+                model.dealloc();
+                break;
+            case 4:
+                model.reset();
+                break;
+            case 5:
+                model.aligned<int>(input.count());
+                break;
+            case 6:
+                model.aligned<double>(input.count());
+                break;
+            case 7:
+                model.aligned<Wide>(input.count());
+                break;
+            case 8:
+            case 9: {
+                const std::uint64_t bytes = input.count();
+                model.bytes(bytes, input.alignment());
+                break;
+            }
+            case 10:
+                model.create<Pair>(1, 2.0);
+                break;
+            case 11:
+                model.create<Wide>();
+                break;
+            case 12:
+                model.create<Fails>(false);
                 break;
             default:
-                down.reset();
-                downUsed = 0;
-                check(down.bytesUsed() == 0);
+                model.failedCreate();
                 break;
         }
     }

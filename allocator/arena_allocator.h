@@ -1,0 +1,56 @@
+#pragma once
+
+#include "allocator/arena_traits.h"
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+// A standard allocator over an arena (bAllocator or downBump), which it refers to and never
+// owns: the arena must outlive every container that uses it.
+//   downBump arena(1 << 20);
+//   std::map<int, int, std::less<int>, arena_allocator<std::pair<const int, int>, downBump>> m(arena);
+// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
+// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
+// does nothing on a downBump. Two allocators are equal when they use one arena. The
+// allocator travels with the memory on container assignment and swap, so containers on two
+// different arenas can be swapped and assigned safely.
+template <typename T, typename Arena>
+class arena_allocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    // Not explicit, so a container can be built straight from the arena.
+    arena_allocator(Arena& arena) noexcept : source(&arena) {}
+
+    template <typename U>
+    arena_allocator(const arena_allocator<U, Arena>& other) noexcept : source(&other.arena()) {}
+
+    T* allocate(std::size_t count) {
+        T* const block = source->template allocAligned<T>(count);
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+
+    void deallocate(T*, std::size_t) noexcept { bump_arena_detail::release_one(*source); }
+
+    Arena& arena() const noexcept { return *source; }
+
+private:
+    Arena* source;
+};
+
+template <typename T, typename U, typename Arena>
+bool operator==(const arena_allocator<T, Arena>& a, const arena_allocator<U, Arena>& b) noexcept {
+    return &a.arena() == &b.arena();
+}
+
+template <typename T, typename U, typename Arena>
+bool operator!=(const arena_allocator<T, Arena>& a, const arena_allocator<U, Arena>& b) noexcept {
+    return !(a == b);
+}

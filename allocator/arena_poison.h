@@ -1,0 +1,81 @@
+#pragma once
+
+// Tells AddressSanitizer (when the build has it) and Valgrind memcheck (when built with
+// BUMP_VALGRIND_ANNOTATIONS) which bytes of an arena's buffer are handed out. Every byte
+// outside a live block is poisoned, so a read past the cursor or into a block after its arena
+// rewound is reported. In any other build both macros expand to nothing, so the arenas'
+// fast paths are untouched.
+//
+// ASan keeps one shadow byte per 8 bytes, which can say only "the first k bytes are
+// addressable". An upward arena's boundary is therefore exact to the byte; a downward
+// arena's lies on 8-byte steps, and up to 7 free bytes just below its cursor go unreported.
+// Memcheck is exact to the byte in both.
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BUMP_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BUMP_ARENA_ASAN 1
+#endif
+#endif
+
+#if defined(BUMP_ARENA_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+#if defined(BUMP_VALGRIND_ANNOTATIONS)
+#include <valgrind/memcheck.h>
+#endif
+
+#if defined(BUMP_ARENA_ASAN) || defined(BUMP_VALGRIND_ANNOTATIONS)
+#define BUMP_ARENA_POISONING 1
+
+namespace bump_arena_poison {
+
+// [p, p + size) may no longer be touched.
+inline void poison(const void* p, std::uint64_t size) {
+    if (size == 0) {
+        return;
+    }
+#if defined(BUMP_ARENA_ASAN)
+    ASAN_POISON_MEMORY_REGION(p, static_cast<std::size_t>(size));
+#endif
+#if defined(BUMP_VALGRIND_ANNOTATIONS)
+    (void)VALGRIND_MAKE_MEM_NOACCESS(p, size);
+#endif
+}
+
+// [p, p + size) is a fresh block: addressable, its contents undefined until written.
+inline void unpoison(const void* p, std::uint64_t size) {
+    if (size == 0) {
+        return;
+    }
+#if defined(BUMP_ARENA_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, static_cast<std::size_t>(size));
+#endif
+#if defined(BUMP_VALGRIND_ANNOTATIONS)
+    (void)VALGRIND_MAKE_MEM_UNDEFINED(p, size);
+#endif
+}
+
+}  // namespace bump_arena_poison
+
+#define BUMP_ARENA_POISON(p, size) ::bump_arena_poison::poison((p), (size))
+#define BUMP_ARENA_UNPOISON(p, size) ::bump_arena_poison::unpoison((p), (size))
+// For a hot path that computes whether a request fits without branching on it.
+#define BUMP_ARENA_UNPOISON_IF(fits, p, size) \
+    do {                                      \
+        if (fits) {                           \
+            BUMP_ARENA_UNPOISON(p, size);     \
+        }                                     \
+    } while (false)
+
+#else
+
+#define BUMP_ARENA_POISON(p, size) static_cast<void>(0)
+#define BUMP_ARENA_UNPOISON(p, size) static_cast<void>(0)
+#define BUMP_ARENA_UNPOISON_IF(fits, p, size) static_cast<void>(0)
+
+#endif

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "allocator/arena_traits.h"
+
+#include <cstddef>
+#include <memory_resource>
+#include <new>
+
+// A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
+// never owns: the arena must outlive the resource and every container that uses it.
+//   bAllocator arena(1 << 20);
+//   arena_resource<bAllocator> resource(arena);
+//   std::pmr::vector<double> values(&resource);
+// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
+// arena's own way of reporting it. Giving a block back ends one live allocation of a
+// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
+// downBump.
+template <typename Arena>
+class arena_resource : public std::pmr::memory_resource {
+public:
+    explicit arena_resource(Arena& arena) noexcept : source(&arena) {}
+
+    Arena& arena() const noexcept { return *source; }
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        void* const block = source->allocBytes(bytes, alignment);
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+
+    void do_deallocate(void*, std::size_t, std::size_t) override { bump_arena_detail::release_one(*source); }
+
+    // One object, or two resources over the same arena.
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        if (this == &other) {
+            return true;
+        }
+        const auto* const same = dynamic_cast<const arena_resource*>(&other);
+        return same != nullptr && same->source == source;
+    }
+
+    Arena* source;
+};

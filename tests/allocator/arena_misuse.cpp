@@ -1,0 +1,127 @@
+// Misuses an arena the way a careless caller would, one scenario named on standard input.
+// Under AddressSanitizer, or Valgrind memcheck with BUMP_VALGRIND_ANNOTATIONS, every misuse
+// must be reported; "clean" does only what is allowed and must not be. The program itself
+// cannot tell: it ends with status 0 whenever the tool lets it.
+#include "allocator/bAllocator.h"
+#include "benchmark/downBump.h"
+
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Through volatile, so the optimiser keeps every access the scenario makes.
+unsigned char read(const void* p) {
+    return *static_cast<const volatile unsigned char*>(p);
+}
+void write(void* p) {
+    *static_cast<volatile unsigned char*>(p) = 1;
+}
+
+struct Throws {
+    explicit Throws(int) { throw std::runtime_error("no"); }
+};
+
+unsigned char clean() {
+    unsigned char seen = 0;
+    bAllocator up(256);
+    downBump down(256);
+    for (int round = 0; round < 2; ++round) {
+        char* c = up.alloc<char>(3);
+        std::memset(c, 'c', 3);
+        auto* d = up.allocAligned<double>(2);
+        d[0] = d[1] = 1.5;
+        auto* raw = static_cast<unsigned char*>(up.allocBytes(40, 64));
+        std::memset(raw, 0, 40);
+        seen = static_cast<unsigned char>(seen + read(c + 2) + read(raw + 39));
+        up.dealloc();
+        up.dealloc();
+        up.dealloc();  // rewinds; the same bytes are handed out again next round
+
+        char* e = down.alloc<char>(5);
+        std::memset(e, 'e', 5);
+        auto* f = down.allocAligned<double>(1);
+        *f = 2.5;
+        seen = static_cast<unsigned char>(seen + read(e) + read(e + 4));
+        down.reset();
+    }
+    return seen;
+}
+
+unsigned char misuse(const std::string& name) {
+    bAllocator up(64);
+    downBump down(64);
+    if (name == "up_read_past_cursor") {
+        char* c = up.alloc<char>(4);
+        return read(c + 4);
+    }
+    if (name == "up_read_after_rewind") {
+        int* block = up.alloc<int>(2);
+        up.dealloc();
+        return read(block);
+    }
+    if (name == "up_write_after_rewind") {
+        double* block = up.allocAligned<double>(1);
+        up.dealloc();
+        write(block);
+        return 0;
+    }
+    if (name == "up_read_after_refusal") {  // a refused request hands out nothing
+        char* c = up.alloc<char>(8);
+        if (up.alloc<char>(100) != nullptr || up.allocBytes(8, 3) != nullptr) {
+            return 0;
+        }
+        return read(c + 8);
+    }
+    if (name == "up_read_padding") {
+        up.alloc<char>(1);
+        auto* block = static_cast<unsigned char*>(up.allocBytes(8, 32));
+        return read(block - 1);
+    }
+    if (name == "up_read_after_failed_create") {
+        unsigned char* cursor = up.alloc<unsigned char>(0);
+        try {
+            up.create<Throws>(1);
+        } catch (const std::runtime_error&) {
+        }
+        return read(cursor);
+    }
+    if (name == "down_read_past_cursor") {
+        double* block = down.alloc<double>(1);
+        return read(reinterpret_cast<unsigned char*>(block) - 1);
+    }
+    if (name == "down_read_after_reset") {
+        int* block = down.alloc<int>(4);
+        down.reset();
+        return read(block);
+    }
+    if (name == "down_write_after_reset") {
+        double* block = down.allocAligned<double>(2);
+        down.reset();
+        write(block + 1);
+        return 0;
+    }
+    if (name == "down_read_after_refusal") {
+        double* block = down.alloc<double>(1);
+        try {
+            down.alloc<char>(100);
+        } catch (const std::bad_alloc&) {
+        }
+        return read(reinterpret_cast<unsigned char*>(block) - 8);
+    }
+    std::cerr << "arena_misuse: unknown scenario " << name << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    std::string name;
+    std::cin >> name;
+    const unsigned char seen = name == "clean" ? clean() : misuse(name);
+    std::cout << "arena_misuse: " << name << " ran to its end (" << static_cast<int>(seen) << ")\n";
+    return 0;
+}

@@ -1,0 +1,33 @@
+// The installed arenas in client code: a standard container on each, through both adaptors.
+#include <allocator/arena_allocator.h>
+#include <allocator/arena_resource.h>
+#include <allocator/bAllocator.h>
+#include <benchmark/downBump.h>
+#include <fixture/TestFixture.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory_resource>
+#include <utility>
+#include <vector>
+
+TEST(Consumer, ContainersOnBothArenas) {
+    bAllocator up(4096);
+    {
+        arena_resource<bAllocator> resource(up);
+        std::pmr::vector<double> values(&resource);
+        values.assign(100, 1.5);
+        TEST_CONDITION(values.back() == 1.5 && up.bytesUsed() >= 800, "a pmr vector on bAllocator");
+    }
+    TEST_CONDITION(up.bytesUsed() == 0, "the vector gave all back and the arena rewound");
+
+    downBump down(4096);
+    std::map<int, int, std::less<int>, arena_allocator<std::pair<const int, int>, downBump>> squares(down);
+    for (int i = 0; i < 10; ++i) {
+        squares[i] = i * i;
+    }
+    TEST_CONDITION(squares.at(9) == 81 && down.bytesUsed() > 0, "a std::map on downBump");
+    double* aligned = down.allocAligned<double>(1);
+    TEST_CONDITION(reinterpret_cast<std::uintptr_t>(aligned) % alignof(double) == 0, "an aligned block");
+}
