@@ -18,4 +18,7 @@ if(bump_install_targets)
     COMPATIBILITY SameMajorVersion)
   install(FILES "${PROJECT_BINARY_DIR}/bump_arenasConfig.cmake" "${PROJECT_BINARY_DIR}/bump_arenasConfigVersion.cmake"
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/bump_arenas)
+  # fixture_discover_tests, for the packages' users.
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/FixtureDiscoverTests.cmake" "${PROJECT_SOURCE_DIR}/cmake/FixtureAddTests.cmake"
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/bump_arenas)
 endif()
