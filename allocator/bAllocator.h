@@ -33,16 +33,25 @@ public:
     T* alloc(std::uint64_t count) {
         // A product that overflows 64 bits does not fit; for a constant count the check
         // folds to one comparison against the bytes left, (start + capacity) - current.
-        std::uint64_t size;
-        const bool fits = !__builtin_mul_overflow(count, sizeof(T), &size) &&
-                          size <= static_cast<std::uint64_t>((start + capacity) - current);
         unsigned char* const block = current;
-        // Both fields are written on every call, by 0 on a refusal: a store that happens on
-        // one path only would pin them to memory in a caller's loop.
-        current += fits ? size : 0;
-        liveCount += fits;
-        BUMP_ARENA_UNPOISON_IF(fits, block, size);
-        return fits ? reinterpret_cast<T*>(block) : nullptr;
+        std::uint64_t size;
+        std::uint64_t step = 0;
+        std::uint64_t counted = 0;
+        T* result = nullptr;
+        // A branch the refusal rarely takes, rather than selects: with its state in memory a
+        // caller pays for the taken path only. Both fields are still written on every call, by
+        // 0 on a refusal: a store on one path only would pin them to memory in a caller's loop.
+        if (__builtin_expect(!__builtin_mul_overflow(count, sizeof(T), &size) &&
+                                 size <= static_cast<std::uint64_t>((start + capacity) - block),
+                             1)) {
+            step = size;
+            counted = 1;
+            result = reinterpret_cast<T*>(block);
+        }
+        current = block + step;
+        liveCount += counted;
+        BUMP_ARENA_UNPOISON_IF(result != nullptr, block, step);
+        return result;
     }
 
     // `count` elements of T at the first address at or above the cursor that is a multiple

@@ -18,7 +18,9 @@
 
 // One allocation, priced by filling one arena (or the heap) with N blocks of one shape:
 // each iteration builds the arena, makes N allocations and releases it, so the figure per
-// allocation includes the arena's share of building its buffer.
+// allocation includes the arena's share of building its buffer. Every arena case runs in two
+// regimes: with its state kept in registers across the caller's loop, and with its state in
+// memory, as when the caller does anything between two allocations.
 namespace {
 
 // The block shapes: an element type and a count of elements per allocation.
@@ -38,16 +40,41 @@ struct Block256 {
     static constexpr const char* name = "char[256]";
 };
 
+// A cache line, aligned as one: the over-aligned case of the aligned rows.
+struct alignas(64) Line {
+    unsigned char bytes[64];
+};
+struct Line64 {
+    using T = Line;
+    static constexpr std::uint64_t count = 1;
+    static constexpr const char* name = "line64";
+};
+
 template <typename Shape>
 constexpr std::uint64_t blockBytes = Shape::count * sizeof(typename Shape::T);
 
 const std::int64_t fills[] = {100, 10000, 1000000};
 
-// Makes the pointer exist at this point without claiming that memory changed, so that a
-// cursor held in a register may stay there: every case pays for its own arithmetic only.
-inline void keep(const void* p) {
-    asm volatile("" : : "r"(p));
+// Makes the object's address known outside the compiler's view, as an arena whose
+// constructor is out of line has: its fields then live in memory unless the loop that uses
+// them proves otherwise.
+inline void escape(const void* p) {
+    asm volatile("" : : "r"(p) : "memory");
 }
+
+// Regime (a), "registers": makes the block's pointer exist without claiming that memory
+// changed, so that state the compiler holds in registers may stay there: every case pays for
+// its own arithmetic only.
+struct InRegisters {
+    static constexpr const char* name = "registers";
+    static void after(const void* p) { asm volatile("" : : "r"(p)); }
+};
+// Regime (b), "memory": the same, and any memory may have changed, so every field an
+// allocation reads is loaded again and every field it writes is stored.
+struct InMemory {
+    static constexpr const char* name = "memory";
+    static void after(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+};
 
 // A loop of a few instructions runs at one speed or at half of it depending on whether it
 // straddles a 64-byte fetch line, which is down to code placement: identical floor and
@@ -59,77 +86,103 @@ inline void keep(const void* p) {
     throw std::bad_alloc();
 }
 
-// The floor: a cursor moved down by hand, inline, with downBump's fit check.
-template <typename Shape>
-void Floor(benchmark::State& state) {
+// The floor: a cursor moved down by hand, inline, with downBump's fit check, its state in an
+// object built and laid out as downBump's.
+struct FloorCursor {
+    explicit FloorCursor(std::uint64_t capacity)
+        : top(nullptr), base(new unsigned char[static_cast<std::size_t>(capacity)]), capacity(capacity) {
+        top = base + capacity;
+    }
+    ~FloorCursor() { delete[] base; }
+    FloorCursor(const FloorCursor&) = delete;
+    FloorCursor& operator=(const FloorCursor&) = delete;
+
+    unsigned char* top;
+    unsigned char* base;
+    std::uint64_t capacity;
+};
+
+template <typename Shape, typename Regime, typename State>
+void Floor(State& state) {
     using T = typename Shape::T;
     const std::int64_t n = state.range(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
-    for (auto _ : state) {
-        unsigned char* const base = new unsigned char[bytes];
-        unsigned char* top = base + bytes;
+    for ([[maybe_unused]] auto _ : state) {
+        FloorCursor cursor(bytes);
+        escape(&cursor);
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             std::uint64_t size;
             if (__builtin_mul_overflow(Shape::count, sizeof(T), &size) ||
-                size > static_cast<std::uint64_t>(top - base)) {
+                size > static_cast<std::uint64_t>(cursor.top - cursor.base)) {
                 exhausted();
             }
-            top -= size;
-            keep(top);
+            cursor.top -= size;
+            Regime::after(cursor.top);
         }
-        benchmark::ClobberMemory();
-        delete[] base;
+        escape(&cursor);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Both arenas alike: built with the fill's size, filled, destroyed.
-template <typename Arena, typename Shape>
-void ArenaFill(benchmark::State& state) {
+// Both arenas alike: built with the fill's size, filled, destroyed. With `Aligned` the blocks
+// come from allocAligned, and the buffer has room for the padding before the first one.
+template <typename Arena, typename Shape, typename Regime, bool Aligned = false, typename State>
+void ArenaFill(State& state) {
+    using T = typename Shape::T;
     const std::int64_t n = state.range(0);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
-    for (auto _ : state) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + (Aligned ? alignof(T) : 0);
+    for ([[maybe_unused]] auto _ : state) {
         Arena arena(bytes);
+        escape(&arena);
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
-            keep(arena.template alloc<typename Shape::T>(Shape::count));
+            if constexpr (Aligned) {
+                Regime::after(arena.template allocAligned<T>(Shape::count));
+            } else {
+                Regime::after(arena.template alloc<T>(Shape::count));
+            }
         }
-        benchmark::ClobberMemory();
+        escape(&arena);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// std::pmr's bump resource over a buffer of exactly the fill's size, with no upstream.
-template <typename Shape>
-void Pmr(benchmark::State& state) {
+// std::pmr's bump resource over a buffer of exactly the fill's size, with no upstream. It
+// aligns each block to its type, which the arenas' alloc<T> does not: rows that set the two
+// side by side compare two contracts and say so.
+template <typename Shape, typename Regime, typename State>
+void Pmr(State& state) {
     const std::int64_t n = state.range(0);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape>;
-    for (auto _ : state) {
+    // Room for the padding before the first block: new[] aligns to 16 bytes only.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * blockBytes<Shape> + alignof(typename Shape::T);
+    for ([[maybe_unused]] auto _ : state) {
         unsigned char* const buffer = new unsigned char[bytes];
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
+            escape(&resource);
             BUMP_UNROLL
             for (std::int64_t i = 0; i < n; ++i) {
-                keep(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
+                Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
             }
-            benchmark::ClobberMemory();
+            escape(&resource);
         }
         delete[] buffer;
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// The heap has no fill: N blocks are taken and then all returned, as an arena would be.
-template <typename Shape>
-void Malloc(benchmark::State& state) {
+// The heap has no fill: N blocks are taken and then all returned, as an arena would be. A
+// call into the heap is opaque, so both regimes are one here.
+template <typename Shape, typename State>
+void Malloc(State& state) {
     const std::int64_t n = state.range(0);
     std::vector<void*> blocks(static_cast<std::size_t>(n));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             void* const p = std::malloc(blockBytes<Shape>);
-            keep(p);
+            InRegisters::after(p);
             blocks[static_cast<std::size_t>(i)] = p;
         }
         for (void* p : blocks) {
@@ -139,16 +192,16 @@ void Malloc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-template <typename Shape>
-void New(benchmark::State& state) {
+template <typename Shape, typename State>
+void New(State& state) {
     using T = typename Shape::T;
     const std::int64_t n = state.range(0);
     std::vector<T*> blocks(static_cast<std::size_t>(n));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         BUMP_UNROLL
         for (std::int64_t i = 0; i < n; ++i) {
             T* const p = Shape::count == 1 ? new T : new T[Shape::count];
-            keep(p);
+            InRegisters::after(p);
             blocks[static_cast<std::size_t>(i)] = p;
         }
         for (T* p : blocks) {
@@ -162,24 +215,80 @@ void New(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-const char* const kinds[] = {"floor", "downBump", "bAllocator", "pmr", "malloc", "new"};
+const char* const regimes[] = {InRegisters::name, InMemory::name};
 
-std::string runName(const std::string& kind, const char* shape, std::int64_t n) {
-    return "arena/" + kind + "/" + shape + "/" + std::to_string(n);
+// "arena/<kind>/<regime>/<block>/<N>"; malloc and new have no regime.
+std::string caseName(const std::string& kind, const char* regime, const char* shape) {
+    return "arena/" + kind + "/" + (regime != nullptr ? std::string(regime) + "/" : "") + shape;
+}
+std::string runName(const std::string& kind, const char* regime, const char* shape, const std::string& n) {
+    return caseName(kind, regime, shape) + "/" + n;
+}
+
+template <typename Shape, typename Regime>
+void registerRegime(const std::vector<std::int64_t>& ns) {
+    using compare::AddCase;
+    using compare::CountBy;
+    AddCase(caseName("floor", Regime::name, Shape::name), ns, CountBy::Argument,
+            [](auto& state) { Floor<Shape, Regime>(state); });
+    AddCase(caseName("downBump", Regime::name, Shape::name), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<downBump, Shape, Regime>(state); });
+    AddCase(caseName("bAllocator", Regime::name, Shape::name), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<bAllocator, Shape, Regime>(state); });
+    AddCase(caseName("pmr", Regime::name, Shape::name), ns, CountBy::Argument,
+            [](auto& state) { Pmr<Shape, Regime>(state); });
 }
 
 template <typename Shape>
 void registerShape() {
-    using Case = void (*)(benchmark::State&);
-    const Case cases[] = {Floor<Shape>, ArenaFill<downBump, Shape>, ArenaFill<bAllocator, Shape>,
-                          Pmr<Shape>, Malloc<Shape>, New<Shape>};
-    for (std::size_t k = 0; k < std::size(cases); ++k) {
-        benchmark::internal::Benchmark* b =
-            benchmark::RegisterBenchmark(("arena/" + std::string(kinds[k]) + "/" + Shape::name).c_str(), cases[k]);
-        for (const std::int64_t n : fills) {
-            b->Arg(n);
-        }
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns(std::begin(fills), std::end(fills));
+    registerRegime<Shape, InRegisters>(ns);
+    registerRegime<Shape, InMemory>(ns);
+    AddCase(caseName("malloc", nullptr, Shape::name), ns, CountBy::Argument,
+            [](auto& state) { Malloc<Shape>(state); });
+    AddCase(caseName("new", nullptr, Shape::name), ns, CountBy::Argument, [](auto& state) { New<Shape>(state); });
+}
+
+// Aligned blocks, the contract pmr keeps: allocAligned against monotonic_buffer_resource with
+// the same alignment, and against alloc<T> of the same T.
+const std::int64_t alignedFill = 10000;
+const char* const alignedKinds[] = {"pmr", "downBump.allocAligned", "bAllocator.allocAligned", "downBump.alloc",
+                                    "bAllocator.alloc"};
+
+template <typename Shape, typename Regime>
+void registerAligned() {
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns{alignedFill};
+    const auto name = [](const char* kind) { return "aligned/" + std::string(kind) + "/" + Regime::name + "/" + Shape::name; };
+    AddCase(name(alignedKinds[0]), ns, CountBy::Argument, [](auto& state) { Pmr<Shape, Regime>(state); });
+    AddCase(name(alignedKinds[1]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<downBump, Shape, Regime, true>(state); });
+    AddCase(name(alignedKinds[2]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<bAllocator, Shape, Regime, true>(state); });
+    AddCase(name(alignedKinds[3]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<downBump, Shape, Regime>(state); });
+    AddCase(name(alignedKinds[4]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<bAllocator, Shape, Regime>(state); });
+}
+
+template <typename Shape>
+void registerAlignedShape() {
+    registerAligned<Shape, InRegisters>();
+    registerAligned<Shape, InMemory>();
+}
+
+// "1.234 [-3% +5%]": the median and how far the fastest and slowest repetitions lay from it.
+std::string withSpread(const compare::Figure& figure, compare::Unit unit) {
+    std::ostringstream cell;
+    cell << std::fixed << std::setprecision(unit == compare::Unit::Nanoseconds ? 3 : 2) << figure.median;
+    if (unit == compare::Unit::Nanoseconds && figure.median > 0) {
+        cell << " [" << std::showpos << std::setprecision(0) << 100 * (figure.min / figure.median - 1) << "% "
+             << 100 * (figure.max / figure.median - 1) << "%]";
     }
+    return cell.str();
 }
 
 }  // namespace
@@ -190,51 +299,121 @@ void RegisterArenaCases() {
     registerShape<Int>();
     registerShape<Double>();
     registerShape<Block256>();
+    registerAlignedShape<Int>();
+    registerAlignedShape<Double>();
+    registerAlignedShape<Line64>();
 }
 
-void PrintArenaTable(const Timings& timings, std::ostream& out) {
+void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
     // The handle table follows on the same stream: leave its format as it was found.
     std::ios format(nullptr);
     format.copyfmt(out);
     const auto find = [&timings](const std::string& name) {
         const auto it = timings.find(name);
-        return it == timings.end() ? 0.0 : it->second;
+        return it == timings.end() ? Figure{} : it->second;
     };
-    const auto ratio = [&out](double value, bool missed) {
-        std::ostringstream cell;
-        if (value > 0) {
-            cell << std::fixed << std::setprecision(2) << value << (missed ? "x!" : "x ");
+    const auto cell = [&out](double value, int precision, const char* suffix, bool missed) {
+        std::ostringstream text;
+        if (value != 0) {
+            text << std::fixed << std::setprecision(precision) << value << suffix << (missed ? "!" : " ");
         } else {
-            cell << "-";
+            text << "- ";
         }
-        out << std::setw(14) << cell.str();
+        out << std::setw(13) << text.str();
     };
     const char* const shapes[] = {Int::name, Double::name, Block256::name};
-
-    out << "Arena allocation: ns per allocation and ratios; ! marks a missed target\n"
-        << "(targets: arena <= 1.25x the floor, pmr >= 3x the arena, malloc >= 10x the arena)\n";
-    out << std::left << std::setw(11) << "block" << std::right << std::setw(9) << "allocs" << "  " << std::left
-        << std::setw(11) << "arena" << std::right << std::setw(8) << "ns" << std::setw(14) << "vs floor"
-        << std::setw(14) << "pmr/arena" << std::setw(14) << "malloc/arena" << std::setw(14) << "new/arena"
-        << '\n';
-    for (const char* shape : shapes) {
+    const bool ns = unit == Unit::Nanoseconds;
+    // The instruction count is the marginal cost of one allocation, the same for every N.
+    std::vector<std::string> sizes;
+    if (ns) {
         for (const std::int64_t n : fills) {
-            const double floor = find(runName("floor", shape, n));
-            const double pmr = find(runName("pmr", shape, n));
-            const double heap = find(runName("malloc", shape, n));
-            const double fresh = find(runName("new", shape, n));
+            sizes.push_back(std::to_string(n));
+        }
+    } else {
+        sizes.push_back("marginal");
+    }
+
+    if (ns) {
+        out << "Arena allocation: median ns per allocation [fastest, slowest repetition]; ! marks a missed target\n"
+            << "(targets: arena <= 1.10x the floor with its state in registers, <= 1.25x in memory;\n"
+            << " pmr >= 3x the arena; malloc >= 10x the arena)\n";
+    } else {
+        out << "Arena allocation: instructions per allocation under callgrind, the difference between two fills;\n"
+            << "! marks a missed target (targets: downBump <= the floor; bAllocator <= the floor + 1 with its\n"
+            << " state in registers, + 2 in memory; pmr >= 3x the arena; malloc >= 10x the arena)\n";
+    }
+    out << "pmr aligns each block and alloc<T> does not: the pmr column sets two contracts side by side.\n";
+    out << std::left << std::setw(10) << "block" << std::right << std::setw(9) << (ns ? "allocs" : "") << "  "
+        << std::left << std::setw(10) << "state in" << std::setw(11) << "arena" << std::right << std::setw(18)
+        << (ns ? "ns" : "instructions") << std::setw(13) << "vs floor" << std::setw(13) << "pmr/arena"
+        << std::setw(13) << "malloc/arena" << std::setw(13) << "new/arena" << '\n';
+    out << std::setw(86) << "(unaligned)" << '\n';
+    for (const char* shape : shapes) {
+        for (const char* regime : regimes) {
+            const bool registers = regime == regimes[0];
+            for (const std::string& n : sizes) {
+                const double floor = find(runName("floor", regime, shape, n)).median;
+                const double pmr = find(runName("pmr", regime, shape, n)).median;
+                const double heap = find(runName("malloc", nullptr, shape, n)).median;
+                const double fresh = find(runName("new", nullptr, shape, n)).median;
+                for (const char* arena : {"floor", "downBump", "bAllocator"}) {
+                    const Figure figure = find(runName(arena, regime, shape, n));
+                    const double x = figure.median;
+                    if (x <= 0) {
+                        continue;
+                    }
+                    const bool isFloor = arena == std::string("floor");
+                    out << std::left << std::setw(10) << shape << std::right << std::setw(9) << (ns ? n : "") << "  "
+                        << std::left << std::setw(10) << regime << std::setw(11) << arena << std::right
+                        << std::setw(18) << withSpread(figure, unit);
+                    if (isFloor) {
+                        out << std::setw(13) << "";
+                    } else if (ns) {
+                        cell(floor > 0 ? x / floor : 0, 2, "x", floor > 0 && x > (registers ? 1.10 : 1.25) * floor);
+                    } else {
+                        // Whole instructions: the counts are exact, so allow for rounding only.
+                        const double allowed = arena == std::string("downBump") ? 0 : (registers ? 1 : 2);
+                        std::ostringstream text;
+                        text << std::showpos << std::fixed << std::setprecision(2) << x - floor
+                             << (x - floor > allowed + 0.005 ? "!" : " ");
+                        out << std::setw(13) << text.str();
+                    }
+                    cell(pmr / x, 2, "x", !isFloor && pmr > 0 && pmr < 3 * x);
+                    cell(heap / x, 1, "x", !isFloor && heap > 0 && heap < 10 * x);
+                    cell(fresh / x, 1, "x", false);
+                    out << '\n';
+                }
+            }
+        }
+    }
+    out << '\n';
+
+    out << "Aligned blocks, the same contract as pmr's: " << (ns ? "median ns" : "instructions") << " per allocation, "
+        << (ns ? std::to_string(alignedFill) + " per fill" : std::string("marginal")) << "; ! marks a missed target\n"
+        << "(targets: pmr/aligned >= 2.5x; aligned/alloc<T> <= 1.25x)\n";
+    out << std::left << std::setw(10) << "block" << std::setw(10) << "state in" << std::setw(11) << "arena"
+        << std::right << std::setw(18) << "allocAligned" << std::setw(18) << "alloc<T>" << std::setw(18) << "pmr"
+        << std::setw(13) << "pmr/aligned" << std::setw(14) << "aligned/alloc" << '\n';
+    const std::string fill = ns ? std::to_string(alignedFill) : "marginal";
+    for (const char* shape : {Int::name, Double::name, Line64::name}) {
+        for (const char* regime : regimes) {
+            const auto figure = [&](const std::string& kind) {
+                return find("aligned/" + kind + "/" + regime + "/" + shape + "/" + fill);
+            };
+            const Figure pmr = figure("pmr");
             for (const char* arena : {"downBump", "bAllocator"}) {
-                const double ns = find(runName(arena, shape, n));
-                if (ns <= 0) {
+                const Figure aligned = figure(std::string(arena) + ".allocAligned");
+                const Figure plain = figure(std::string(arena) + ".alloc");
+                if (aligned.median <= 0) {
                     continue;
                 }
-                out << std::left << std::setw(11) << shape << std::right << std::setw(9) << n << "  " << std::left
-                    << std::setw(11) << arena << std::right << std::setw(8) << std::fixed << std::setprecision(3)
-                    << ns;
-                ratio(floor > 0 ? ns / floor : 0, floor > 0 && ns > 1.25 * floor);
-                ratio(pmr / ns, pmr > 0 && pmr < 3 * ns);
-                ratio(heap / ns, heap > 0 && heap < 10 * ns);
-                ratio(fresh / ns, false);
+                out << std::left << std::setw(10) << shape << std::setw(10) << regime << std::setw(11) << arena
+                    << std::right << std::setw(18) << withSpread(aligned, unit) << std::setw(18)
+                    << withSpread(plain, unit) << std::setw(18) << withSpread(pmr, unit);
+                cell(pmr.median / aligned.median, 2, "x", pmr.median < 2.5 * aligned.median);
+                out << ' ';
+                cell(plain.median > 0 ? aligned.median / plain.median : 0, 2, "x",
+                     aligned.median > 1.25 * plain.median);
                 out << '\n';
             }
         }

@@ -14,8 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -46,6 +52,8 @@ const char* const beforeThreadName = "handle/shared_ptr/before_any_thread";
 const char* const afterThreadName = "handle/shared_ptr/after_one_thread";
 const char* const myStringName = "string/my_string";
 const char* const stdStringName = "string/std_string";
+const char* const memcpyPageName = "memcpy/same_place_in_page";
+const char* const memcpy16Name = "memcpy/16_bytes_further";
 const std::int64_t textLengths[] = {16, 1024, 64 * 1024};
 
 // The object the handles share; its size does not matter to a copy.
@@ -78,19 +86,21 @@ private:
     std::streambuf* saved;
 };
 
-void tempRefCopy(benchmark::State& state) {
+template <typename State>
+void tempRefCopy(State& state) {
     const CoutSilenced silenced;  // the release line of `original` stays off the report
     const temp_ref<Coord> original(new Coord{1, 2});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         temp_ref<Coord> copy(original);
         benchmark::DoNotOptimize(copy);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void sharedPtrCopy(benchmark::State& state, int& seen) {
+template <typename State>
+void sharedPtrCopy(State& state, int& seen) {
     const std::shared_ptr<Coord> original = std::make_shared<Coord>(Coord{1, 2});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::shared_ptr<Coord> copy(original);
         benchmark::DoNotOptimize(copy);
     }
@@ -99,7 +109,8 @@ void sharedPtrCopy(benchmark::State& state, int& seen) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void sharedPtrBeforeThread(benchmark::State& state) {
+template <typename State>
+void sharedPtrBeforeThread(State& state) {
     if (singleThreaded() == 0) {
         state.SkipWithError("a thread has already been started: the counts are atomic");
         return;
@@ -107,7 +118,8 @@ void sharedPtrBeforeThread(benchmark::State& state) {
     sharedPtrCopy(state, seenBeforeThread);
 }
 
-void sharedPtrAfterThread(benchmark::State& state) {
+template <typename State>
+void sharedPtrAfterThread(State& state) {
     if (singleThreaded() != 0) {
         std::thread([] {}).join();
     }
@@ -118,40 +130,89 @@ void sharedPtrAfterThread(benchmark::State& state) {
     sharedPtrCopy(state, seenAfterThread);
 }
 
-void myStringCopy(benchmark::State& state) {
+template <typename State>
+void myStringCopy(State& state) {
     const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
     const my_string original(text.c_str());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         my_string copy(original);
         benchmark::DoNotOptimize(copy);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void stdStringCopy(benchmark::State& state) {
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// Labels the run with where the heap put the copy relative to its source, modulo a page:
+// memcpy's speed depends on it (see the memcpy cases).
+template <typename State>
+void stdStringCopy(State& state) {
     const std::string original(static_cast<std::size_t>(state.range(0)), 'x');
-    for (auto _ : state) {
+    std::uintptr_t offset = 0;
+    for ([[maybe_unused]] auto _ : state) {
         std::string copy(original);
         benchmark::DoNotOptimize(copy);
+        offset = addressOf(copy.data()) - addressOf(original.data());
     }
+    state.SetLabel("copy - source = " + std::to_string(offset % 4096) + " mod 4096");
     state.SetItemsProcessed(state.iterations());
 }
 
-// The time of one named run, or a negative value when it did not run.
-double timeOf(const compare::Timings& timings, const std::string& name) {
+// A 64 KiB memcpy between two fixed buffers whose distance is `offset` modulo a page: 0 (both
+// at the same place in their pages) and 16, where the heap puts a std::string's copy.
+template <typename State>
+void memcpyAt(State& state, std::size_t offset) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const std::size_t page = 4096;
+    // One page-aligned area holds the source, then the copy a whole number of pages plus
+    // `offset` after it.
+    const std::size_t distance = (size + page - 1) / page * page + page + offset;
+    unsigned char* const area = static_cast<unsigned char*>(std::aligned_alloc(page, distance + size + page));
+    if (area == nullptr) {
+        state.SkipWithError("no memory for the buffers");
+        return;
+    }
+    std::memset(area, 'x', distance + size);
+    for ([[maybe_unused]] auto _ : state) {
+        std::memcpy(area + distance, area, size);
+        benchmark::ClobberMemory();
+    }
+    std::free(area);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The figure of one named run, or a negative median when it did not run.
+compare::Figure figureOf(const compare::Timings& timings, const std::string& name) {
     const auto found = timings.find(name);
-    return found == timings.end() ? -1.0 : found->second;
+    return found == timings.end() ? compare::Figure{-1.0, -1.0, -1.0} : found->second;
 }
 
 std::string lengthName(const char* base, std::int64_t length) {
     return std::string(base) + "/" + std::to_string(length);
 }
 
-void printTime(std::ostream& out, int width, double ns) {
-    if (ns < 0) {
+// The median, then in a time table the fastest and slowest repetitions against it.
+void printFigure(std::ostream& out, int width, const compare::Figure& figure, compare::Unit unit) {
+    std::ostringstream cell;
+    if (figure.median < 0) {
+        cell << "n/a";
+    } else {
+        cell << std::fixed << std::setprecision(2) << figure.median;
+        if (unit == compare::Unit::Nanoseconds && figure.median > 0) {
+            cell << " [" << std::showpos << std::setprecision(0) << 100 * (figure.min / figure.median - 1) << "% "
+                 << 100 * (figure.max / figure.median - 1) << "%]";
+        }
+    }
+    out << std::setw(width) << cell.str();
+}
+
+void printRatio(std::ostream& out, int width, double ratio) {
+    if (ratio < 0) {
         out << std::setw(width) << "n/a";
     } else {
-        out << std::setw(width) << std::fixed << std::setprecision(2) << ns;
+        out << std::setw(width) << std::fixed << std::setprecision(2) << ratio;
     }
 }
 
@@ -169,34 +230,40 @@ void printVerdict(std::ostream& out, double ratio, bool met) {
 namespace compare {
 
 void RegisterHandleCases() {
-    // In this order: nothing may start a thread before the first shared_ptr run.
-    benchmark::RegisterBenchmark(temprefName, tempRefCopy);
-    benchmark::RegisterBenchmark(beforeThreadName, sharedPtrBeforeThread);
-    benchmark::RegisterBenchmark(afterThreadName, sharedPtrAfterThread);
-    for (const char* name : {myStringName, stdStringName}) {
-        auto* family = benchmark::RegisterBenchmark(name, name == myStringName ? myStringCopy : stdStringCopy);
-        for (std::int64_t length : textLengths) {
-            family->Arg(length);
-        }
-    }
+    // Nothing here starts a thread: these may run in any order.
+    AddCase(temprefName, {}, CountBy::Passes, [](auto& state) { tempRefCopy(state); });
+    AddCase(beforeThreadName, {}, CountBy::Passes, [](auto& state) { sharedPtrBeforeThread(state); });
+    const std::vector<std::int64_t> lengths(std::begin(textLengths), std::end(textLengths));
+    AddCase(myStringName, lengths, CountBy::Passes, [](auto& state) { myStringCopy(state); });
+    AddCase(stdStringName, lengths, CountBy::Passes, [](auto& state) { stdStringCopy(state); });
+    AddCase(memcpyPageName, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 0); });
+    AddCase(memcpy16Name, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 16); });
 }
 
-void PrintHandleTable(const Timings& timings, std::ostream& out) {
+const char* RegisterThreadCase() {
+    AddCase(afterThreadName, {}, CountBy::Passes, [](auto& state) { sharedPtrAfterThread(state); });
+    return afterThreadName;
+}
+
+void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
+    const bool ns = unit == Unit::Nanoseconds;
+    const char* const what = ns ? "ns" : "instructions";
 
-    const double tempref = timeOf(timings, temprefName);
-    const double plain = timeOf(timings, beforeThreadName);
-    const double atomic = timeOf(timings, afterThreadName);
+    const Figure tempref = figureOf(timings, temprefName);
+    const Figure plain = figureOf(timings, beforeThreadName);
+    const Figure atomic = figureOf(timings, afterThreadName);
     const auto ratio = [](double a, double b) { return a < 0 || b <= 0 ? -1.0 : a / b; };
 
-    out << "Handles: ns to copy and destroy one handle\n";
-    out << std::left << std::setw(52) << "  temp_ref<Coord> (plain int count)" << std::right;
-    printTime(out, 9, tempref);
+    out << "Handles: " << what << " to copy and destroy one handle"
+        << (ns ? " (median [fastest, slowest repetition])\n" : "; an atomic operation counts as one instruction\n");
+    out << std::left << std::setw(46) << "  temp_ref<Coord> (plain int count)" << std::right;
+    printFigure(out, 20, tempref, unit);
     out << '\n';
     const struct {
         const char* label;
-        double ns;
+        Figure figure;
         int seen;
         double bound;
     } rivals[] = {
@@ -204,40 +271,54 @@ void PrintHandleTable(const Timings& timings, std::ostream& out) {
         {"  std::shared_ptr<Coord>, after one thread", atomic, seenAfterThread, 0.5},
     };
     for (const auto& rival : rivals) {
-        const double r = ratio(tempref, rival.ns);
-        out << std::left << std::setw(52) << rival.label << std::right;
-        printTime(out, 9, rival.ns);
+        const double r = ratio(tempref.median, rival.figure.median);
+        out << std::left << std::setw(46) << rival.label << std::right;
+        printFigure(out, 20, rival.figure, unit);
         out << "   temp_ref/this ";
-        printTime(out, 5, r);
-        out << " (target <= " << std::setprecision(1) << rival.bound << ")";
+        printRatio(out, 5, r);
+        out << " (target <= " << std::fixed << std::setprecision(1) << rival.bound << ")";
         printVerdict(out, r, r <= rival.bound);
-        out << "  [" << flagLabel(rival.seen) << "]\n";
+        if (ns) {
+            out << "  [" << flagLabel(rival.seen) << "]";
+        }
+        out << '\n';
     }
 
-    out << "\nStrings: ns to copy and destroy one string of the given length\n";
-    out << std::setw(10) << "length" << std::setw(14) << "my_string" << std::setw(14) << "std::string"
-        << std::setw(26) << "std::string/my_string" << '\n';
+    out << "\nStrings: " << what << " to copy and destroy one string of the given length\n";
+    out << std::setw(10) << "length" << std::setw(22) << "my_string" << std::setw(22) << "std::string"
+        << std::setw(24) << "std::string/my_string" << '\n';
     for (std::int64_t length : textLengths) {
-        const double mine = timeOf(timings, lengthName(myStringName, length));
-        const double standard = timeOf(timings, lengthName(stdStringName, length));
-        const double r = ratio(standard, mine);
+        const Figure mine = figureOf(timings, lengthName(myStringName, length));
+        const Figure standard = figureOf(timings, lengthName(stdStringName, length));
+        const double r = ratio(standard.median, mine.median);
         out << std::setw(10) << length;
-        printTime(out, 14, mine);
-        printTime(out, 14, standard);
-        printTime(out, 26, r);
+        printFigure(out, 22, mine, unit);
+        printFigure(out, 22, standard, unit);
+        printRatio(out, 24, r);
         if (length == textLengths[2]) {
             out << "  (target >= 20)";
             printVerdict(out, r, r >= 20.0);
         }
         out << '\n';
     }
-    const double flat = ratio(timeOf(timings, lengthName(myStringName, textLengths[2])),
-                              timeOf(timings, lengthName(myStringName, textLengths[0])));
+    const double flat = ratio(figureOf(timings, lengthName(myStringName, textLengths[2])).median,
+                              figureOf(timings, lengthName(myStringName, textLengths[0])).median);
     out << "  my_string " << textLengths[2] << " / " << textLengths[0] << ": ";
-    printTime(out, 0, flat);
+    printRatio(out, 0, flat);
     out << " (flat: target <= 1.5)";
     printVerdict(out, flat, flat <= 1.5);
     out << '\n';
+
+    out << "\nmemcpy of " << textLengths[2] << " bytes between two fixed buffers, " << what << '\n';
+    const std::pair<const char*, const char*> copies[] = {
+        {"  copy at the same place in its page as the source", memcpyPageName},
+        {"  copy 16 bytes further in its page (as std::string's)", memcpy16Name},
+    };
+    for (const auto& copy : copies) {
+        out << std::left << std::setw(56) << copy.first << std::right;
+        printFigure(out, 22, figureOf(timings, lengthName(copy.second, textLengths[2])), unit);
+        out << '\n';
+    }
 
     out.flags(flags);
     out.precision(precision);

@@ -1,0 +1,24 @@
+# Driven by the bump_compare_charts test: PYTHON, SCRIPT, REPORT, OUT. Runs the charts script
+# on a saved report and checks that each chart is a well-formed SVG document; no figure is read.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${PYTHON}" "${SCRIPT}" "${REPORT}" "${OUT}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "charts.py failed (${status})\n${errors}")
+endif()
+set(charts "")
+foreach(chart arenas aligned containers copies)
+  if(NOT EXISTS "${OUT}/${chart}.svg")
+    message(FATAL_ERROR "charts.py wrote no ${chart}.svg")
+  endif()
+  list(APPEND charts "${OUT}/${chart}.svg")
+endforeach()
+execute_process(COMMAND "${PYTHON}" -c
+  "import sys, xml.etree.ElementTree as tree
+for path in sys.argv[1:]:
+    root = tree.parse(path).getroot()
+    if root.tag != '{http://www.w3.org/2000/svg}svg' or len(root) == 0:
+        sys.exit(path + ': not an SVG drawing')"
+  ${charts} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "malformed chart (${status})\n${errors}")
+endif()
