@@ -137,8 +137,7 @@ int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
         case Read::Lost:
             return 1;
         case Read::Bad:
-            err << "bump_console: the heap size must be a whole number between -2147483648 and 2147483647"
-                << std::endl;
+            err << "bump_console: the heap size must be a whole number between -2147483648 and 2147483647" << std::endl;
             return 1;
     }
 

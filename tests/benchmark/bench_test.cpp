@@ -62,7 +62,9 @@ TEST(BenchResults, TheShortFormWritesToStandardOutput) {
 }
 
 int calls = 0;
-void countCall() { ++calls; }
+void countCall() {
+    ++calls;
+}
 
 TEST(BenchRun, TimesTenCallsThenPrintsOneBlock) {
     calls = 0;
@@ -92,7 +94,8 @@ TEST(BenchRun, PrintsMilliseconds) {
 TEST(BenchRun, PassesItsFurtherArgumentsToEveryCall) {
     CaptureCout capture;
     int sum = 0;
-    bench::Run(std::string("args"), [&sum](int a, int b) { sum += a * b; }, 3, 4);
+    bench::Run(
+        std::string("args"), [&sum](int a, int b) { sum += a * b; }, 3, 4);
     EXPECT_EQ(sum, 120);
 }
 

@@ -83,8 +83,9 @@ TEST(ConsoleDialogue, ArbitraryBytesEndTheDialogue) {
     for (int i = 0; i < 1 << 16; ++i) {
         state = state * 1103515245u + 12345u;
         const unsigned byte = (state >> 16) & 0xFFu;
-        garbage.push_back(byte % 5 == 0 ? '\n' : byte % 3 == 0 ? static_cast<char>('0' + byte % 10)
-                                                               : static_cast<char>(byte));
+        garbage.push_back(byte % 5 == 0   ? '\n'
+                          : byte % 3 == 0 ? static_cast<char>('0' + byte % 10)
+                                          : static_cast<char>(byte));
     }
     const std::string capacityPrompt = "Please enter size of heap required (1024 reccomended): ";
     for (const std::string& prefix : {std::string(), std::string("1024\n")}) {
@@ -137,10 +138,10 @@ TEST(ConsoleDialogue, AFailedWriteEndsItBeforeTheNextRead) {
         std::streamoff read;  // how far into the input the dialogue got
     };
     const Case cases[] = {
-        {0, 0},                                   // the capacity prompt is lost: nothing is read
-        {firstMenu.size() - 1, 4},                // the last menu line is lost: only the capacity is read
-        {full.find("Integer allocated") + 3, 10}, // a result line is lost: no further choice is read
-        {full.size() - 1, 12},                    // the last prompt is lost: the exit item is not read
+        {0, 0},                                    // the capacity prompt is lost: nothing is read
+        {firstMenu.size() - 1, 4},                 // the last menu line is lost: only the capacity is read
+        {full.find("Integer allocated") + 3, 10},  // a result line is lost: no further choice is read
+        {full.size() - 1, 12},                     // the last prompt is lost: the exit item is not read
     };
     for (const Case& c : cases) {
         std::istringstream in(input);
