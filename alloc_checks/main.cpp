@@ -1,4 +1,5 @@
 #include "alloc_checks/CheckGroups.h"
+#include "common/FinishOutput.h"
 
 #include <iostream>
 #include <iterator>
@@ -6,5 +7,7 @@
 const char* groups[] = {"Bump"};
 
 int main() {
-    return RunCheckGroups(groups, std::size(groups), std::cerr);
+    // The report goes out through printf, the tests' own texts through std::cout.
+    return FinishOutput("bump_checks", RunCheckGroups(groups, std::size(groups), std::cerr), std::cout, stdout,
+                        std::cerr);
 }

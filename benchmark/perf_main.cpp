@@ -1,6 +1,8 @@
 #include "benchmark/bench.h"
 #include "benchmark/workloads.h"
+#include "common/FinishOutput.h"
 
+#include <iostream>
 #include <string>
 
 int main() {
@@ -9,5 +11,5 @@ int main() {
     bench::Run(std::string("Mixed block benchmark"), mixedBlockBench);
     bench::Run(std::string("Allocation and reset benchmark"), allocateReset);
     bench::Run(std::string("Stress test benchmark"), stressTest);
-    return 0;
+    return FinishOutput("bump_perf", 0, std::cout, stdout, std::cerr);
 }

@@ -55,3 +55,28 @@ function(add_valgrind_test)
       ${BUMP_VALGRIND} $<TARGET_FILE:${V_COMMAND}> ${V_INPUT} ${V_STATUS})
   set_tests_properties(${V_NAME} PROPERTIES LABELS valgrind TIMEOUT 120)
 endfunction()
+
+# add_lost_output_test(NAME <name> COMMAND <target> [INPUT <file>])
+#
+# Runs the program twice with INPUT (or an empty input) on standard input, once writing to a
+# full device and once with standard output closed. Each run must end with a non-zero exit
+# status and exactly one line on standard error.
+function(add_lost_output_test)
+  cmake_parse_arguments(L "" "NAME;COMMAND;INPUT" "" ${ARGN})
+  if(NOT L_INPUT)
+    set(L_INPUT /dev/null)
+  endif()
+  foreach(sink full closed)
+    if(sink STREQUAL "full")
+      set(redirect ">/dev/full")
+    else()
+      set(redirect ">&-")
+    endif()
+    # Exactly one line: one newline, and it is the last byte.
+    set(err "${CMAKE_CURRENT_BINARY_DIR}/${L_NAME}.${sink}.stderr")
+    add_test(NAME ${L_NAME}.${sink}
+      COMMAND sh -c "\"$0\" <\"$1\" 2>\"$2\" ${redirect}; status=$?; cat \"$2\"; echo \"exit status $status\"; test $status -ne 0 && test \"$(wc -l <\"$2\")\" -eq 1 && test -z \"$(tail -c 1 \"$2\")\""
+        $<TARGET_FILE:${L_COMMAND}> ${L_INPUT} ${err})
+    set_tests_properties(${L_NAME}.${sink} PROPERTIES LABELS lost_output TIMEOUT 60)
+  endforeach()
+endfunction()

@@ -12,22 +12,35 @@
 
 namespace {
 
-enum class Read { Ok, Bad, End };
+enum class Read { Ok, Bad, End, Lost };
 
-// Formatted extraction of one value. A token that is not a number of the expected kind
+// Formatted extraction of one value, after the prompt in `out` has been flushed: once the
+// output is lost, nothing more is read. A token that is not a number of the expected kind
 // (or an int outside 32 bits) is dropped with the rest of its line, so the dialogue can go
-// on; only a read that meets the end of the input ends it.
+// on, whether or not a line end follows it; only input that holds no further token ends it.
 template <typename T>
-Read readValue(std::istream& in, T& value) {
+Read readValue(std::istream& in, std::ostream& out, T& value) {
+    if (!out.flush()) {
+        return Read::Lost;
+    }
+    if ((in >> std::ws).eof()) {
+        return Read::End;
+    }
     if (in >> value) {
         return Read::Ok;
-    }
-    if (in.eof()) {
-        return Read::End;
     }
     in.clear();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     return Read::Bad;
+}
+
+// Whether a read ends the dialogue, and with which status: the end of the input as the exit
+// item would, lost output with 1 (the caller reports it).
+bool ends(Read read) {
+    return read == Read::End || read == Read::Lost;
+}
+int endStatus(Read read) {
+    return read == Read::Lost ? 1 : 0;
 }
 
 // Truncates toward zero. A value that is negative after truncation, not below 2^64, or
@@ -60,9 +73,9 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
     while (choice != 5) {
         printMenu(out);
         out << "Please enter your choice here: ";
-        const Read read = readValue(in, choice);
-        if (read == Read::End) {
-            return 0;
+        const Read read = readValue(in, out, choice);
+        if (ends(read)) {
+            return endStatus(read);
         }
         if (read == Read::Bad) {
             choice = 0;
@@ -72,9 +85,9 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
         if (choice == 1) {
             out << "Please enter integer value: ";
             std::int32_t integerEntry = 0;
-            const Read entry = readValue(in, integerEntry);
-            if (entry == Read::End) {
-                return 0;
+            const Read entry = readValue(in, out, integerEntry);
+            if (ends(entry)) {
+                return endStatus(entry);
             }
             if (entry == Read::Ok) {
                 const auto count = static_cast<std::uint64_t>(static_cast<std::int64_t>(integerEntry));
@@ -85,9 +98,9 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
         if (choice == 2) {
             out << "Please enter double value: ";
             double doubleEntry = 0.0;
-            const Read entry = readValue(in, doubleEntry);
-            if (entry == Read::End) {
-                return 0;
+            const Read entry = readValue(in, out, doubleEntry);
+            if (ends(entry)) {
+                return endStatus(entry);
             }
             if (entry == Read::Ok) {
                 const std::uint64_t count = countFromDouble(doubleEntry);
@@ -116,14 +129,15 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
 int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
     out << "Please enter size of heap required (1024 reccomended): ";
     std::int32_t capacityEntry = 0;
-    switch (readValue(in, capacityEntry)) {
+    switch (readValue(in, out, capacityEntry)) {
         case Read::Ok:
             break;
         case Read::End:
             return 0;
+        case Read::Lost:
+            return 1;
         case Read::Bad:
-            err << "bump_console: the heap size must be a whole number between -2147483648 and 2147483647"
-                << std::endl;
+            err << "bump_console: the heap size must be a whole number between -2147483648 and 2147483647" << std::endl;
             return 1;
     }
 

@@ -1,7 +1,8 @@
+#include "common/FinishOutput.h"
 #include "cowstring/cow_text_demo.h"
 
 #include <iostream>
 
 int main() {
-    return runCowTextDemo(std::cout);
+    return FinishOutput("cow_text_demo", runCowTextDemo(std::cout), std::cout, stdout, std::cerr);
 }

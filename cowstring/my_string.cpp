@@ -22,8 +22,7 @@ my_string::my_string(const char* text) {
 }
 
 void my_string::checkIndex(const int& index) const {
-    if (index < 0 || buffer == nullptr ||
-        static_cast<std::size_t>(index) >= std::strlen(buffer)) {
+    if (index < 0 || buffer == nullptr || static_cast<std::size_t>(index) >= std::strlen(buffer)) {
         throw std::out_of_range("Index out of range");
     }
 }

@@ -14,9 +14,7 @@ public:
 
     // Joins the other string's share; allocates nothing. Also serves rvalues: there is no
     // move, since a moved-from string would hold no share.
-    my_string(const my_string& other) : buffer(other.buffer), r_count(other.r_count) {
-        ++*r_count;
-    }
+    my_string(const my_string& other) : buffer(other.buffer), r_count(other.r_count) { ++*r_count; }
 
     // Strings are copied only by construction.
     my_string& operator=(const my_string&) = delete;

@@ -1,7 +1,9 @@
+#include "common/FinishOutput.h"
 #include "sharedref/shared_coord_demo.h"
 
 #include <iostream>
 
 int main() {
-    return runSharedCoordDemo(std::cout);
+    // The release line, written as the script ends, goes to std::cout too.
+    return FinishOutput("shared_coord_demo", runSharedCoordDemo(std::cout), std::cout, stdout, std::cerr);
 }

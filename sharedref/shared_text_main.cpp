@@ -1,7 +1,9 @@
+#include "common/FinishOutput.h"
 #include "sharedref/shared_text_demo.h"
 
 #include <iostream>
 
 int main() {
-    return runSharedTextDemo(std::cout);
+    // The release line, written as the script ends, goes to std::cout too.
+    return FinishOutput("shared_text_demo", runSharedTextDemo(std::cout), std::cout, stdout, std::cerr);
 }

@@ -16,9 +16,7 @@ public:
 
     // Joins the other handle's share; allocates nothing. Also serves rvalues: there is no
     // move, since a moved-from handle would hold no share.
-    temp_ref(const temp_ref& other) : object(other.object), r_count(other.r_count) {
-        ++*r_count;
-    }
+    temp_ref(const temp_ref& other) : object(other.object), r_count(other.r_count) { ++*r_count; }
 
     // Handles are copied only by construction.
     temp_ref& operator=(const temp_ref&) = delete;

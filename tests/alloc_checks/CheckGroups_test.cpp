@@ -91,7 +91,8 @@ GTEST_TEST_F(CheckGroupsTest, AnEscapingExceptionNamesItsTestAndEndsTheRun) {
     };
     const Case cases[] = {
         {"Escaping", "bump_checks: an exception left test [Escaping/ThrowsBadAlloc]: std::bad_alloc\n"},
-        {"EscapingOther", "bump_checks: an exception left test [EscapingOther/ThrowsAnInt]: not a standard exception\n"},
+        {"EscapingOther",
+         "bump_checks: an exception left test [EscapingOther/ThrowsAnInt]: not a standard exception\n"},
     };
     for (const Case& c : cases) {
         const char* const groups[] = {c.group, "Later"};

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-bAllocator::bAllocator(std::uint64_t capacity)
-    : start(nullptr), current(nullptr), capacity(capacity), liveCount(0) {
+bAllocator::bAllocator(std::uint64_t capacity) : start(nullptr), current(nullptr), capacity(capacity), liveCount(0) {
     start = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)));
     if (start == nullptr) {
         throw std::bad_alloc();

@@ -184,7 +184,6 @@ TYPED_TEST(ArenaAligned, ARequestFitsOnlyWhenPaddingAndBlockBothFit) {
     EXPECT_EQ(exact.arena.bytesUsed(), 16u);
     EXPECT_NE(exact.bytes(0, 8), nullptr);  // an empty block still fits at the end
     EXPECT_EQ(exact.bytes(1, 1), nullptr);
-
 }
 
 TEST(ArenaAligned, PaddingCanMakeARequestThatWouldFitUnalignedRefused) {
@@ -219,18 +218,12 @@ TYPED_TEST(ArenaAligned, RefusalsChangeNothing) {
         std::uint64_t size;
         std::uint64_t alignment;
     } refused[] = {
-        {1, 0},                   // no alignment at all
-        {1, 3},                   // not powers of two
-        {1, 6},
-        {1, 12},
-        {0, 24},
-        {1, (1ull << 63) + 1},
-        {1, kMax},
-        {254, 1},                 // one byte too many
-        {kMax, 1},                // sizes near 2^64: a naive size + padding wraps
-        {kMax - 2, 4},
-        {kMax - 60, 64},
-        {1, 1ull << 63},          // padding to 2^63 is far larger than the buffer
+        {1, 0},  // no alignment at all
+        {1, 3},  // not powers of two
+        {1, 6},        {1, 12},         {0, 24},         {1, (1ull << 63) + 1},
+        {1, kMax},     {254, 1},                          // one byte too many
+        {kMax, 1},                                        // sizes near 2^64: a naive size + padding wraps
+        {kMax - 2, 4}, {kMax - 60, 64}, {1, 1ull << 63},  // padding to 2^63 is far larger than the buffer
     };
     for (const auto& r : refused) {
         EXPECT_EQ(a.bytes(r.size, r.alignment), nullptr) << r.size << " bytes aligned to " << r.alignment;
@@ -346,17 +339,17 @@ TEST(ArenaPoisoning, OnlyBlocksHandedOutAreAddressable) {
     char* c = up.alloc<char>(3);
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(poisoned(c + 2));
-    EXPECT_TRUE(poisoned(c + 3));                  // exact past the cursor
-    EXPECT_EQ(up.alloc<char>(1000), nullptr);      // a refusal unpoisons nothing
+    EXPECT_TRUE(poisoned(c + 3));              // exact past the cursor
+    EXPECT_EQ(up.alloc<char>(1000), nullptr);  // a refusal unpoisons nothing
     EXPECT_EQ(up.allocBytes(1, 3), nullptr);
     EXPECT_TRUE(poisoned(c + 3));
     auto* w = static_cast<unsigned char*>(up.allocBytes(8, 64));
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(poisoned(w - 1));                  // the padding stays poisoned
+    EXPECT_TRUE(poisoned(w - 1));  // the padding stays poisoned
     EXPECT_FALSE(poisoned(w + 7));
     up.dealloc();
     EXPECT_FALSE(poisoned(w));
-    up.dealloc();                                  // rewind
+    up.dealloc();  // rewind
     EXPECT_TRUE(poisoned(c));
     EXPECT_TRUE(poisoned(w));
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,7 +62,9 @@ TEST(BenchResults, TheShortFormWritesToStandardOutput) {
 }
 
 int calls = 0;
-void countCall() { ++calls; }
+void countCall() {
+    ++calls;
+}
 
 TEST(BenchRun, TimesTenCallsThenPrintsOneBlock) {
     calls = 0;
@@ -72,10 +76,26 @@ TEST(BenchRun, TimesTenCallsThenPrintsOneBlock) {
     EXPECT_NE(out.find("\nRuns: 10\n------------------------------\n"), std::string::npos);
 }
 
+// The figures are milliseconds: a workload that sleeps 5 ms must print at least 5, and far
+// less than the 5000 that microseconds would give. The bounds are a unit's, not a speed's.
+TEST(BenchRun, PrintsMilliseconds) {
+    CaptureCout capture;
+    bench::Run(std::string("sleeps"), [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+    const std::string out = capture.str();
+    for (const char* label : {"\nMean: ", "\nMedian: "}) {
+        const std::size_t at = out.find(label);
+        ASSERT_NE(at, std::string::npos) << out;
+        const double milliseconds = std::stod(out.substr(at + std::string(label).size()));
+        EXPECT_GE(milliseconds, 5.0) << label;
+        EXPECT_LT(milliseconds, 1000.0) << label;
+    }
+}
+
 TEST(BenchRun, PassesItsFurtherArgumentsToEveryCall) {
     CaptureCout capture;
     int sum = 0;
-    bench::Run(std::string("args"), [&sum](int a, int b) { sum += a * b; }, 3, 4);
+    bench::Run(
+        std::string("args"), [&sum](int a, int b) { sum += a * b; }, 3, 4);
     EXPECT_EQ(sum, 120);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,76 @@ TEST(ConsoleDialogue, ArbitraryBytesEndTheDialogue) {
     for (int i = 0; i < 1 << 16; ++i) {
         state = state * 1103515245u + 12345u;
         const unsigned byte = (state >> 16) & 0xFFu;
-        garbage.push_back(byte % 5 == 0 ? '\n' : byte % 3 == 0 ? static_cast<char>('0' + byte % 10)
-                                                               : static_cast<char>(byte));
+        garbage.push_back(byte % 5 == 0   ? '\n'
+                          : byte % 3 == 0 ? static_cast<char>('0' + byte % 10)
+                                          : static_cast<char>(byte));
     }
+    const std::string capacityPrompt = "Please enter size of heap required (1024 reccomended): ";
     for (const std::string& prefix : {std::string(), std::string("1024\n")}) {
         const Outcome outcome = converse(prefix + garbage);
-        EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
+        if (outcome.status == 1) {
+            // Only the capacity can end it with a failure, and only before the menu.
+            EXPECT_EQ(outcome.out, capacityPrompt);
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        } else {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.err, "");
+            // It ends at a prompt: at the end of the input or after the exit item.
+            const std::string tail = outcome.out.substr(outcome.out.rfind('\n') + 1);
+            EXPECT_TRUE(tail == "Please enter your choice here: " || tail == "Please enter integer value: " ||
+                        tail == "Please enter double value: ")
+                << tail;
+        }
+        if (!prefix.empty()) {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out.rfind(capacityPrompt + "-----", 0), 0u);
+        }
+    }
+}
+
+// Takes `room` characters, then refuses every further one, as a full device does.
+class FullBuffer : public std::streambuf {
+public:
+    explicit FullBuffer(std::size_t room) : room_(room) {}
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || text.size() == room_) {
+            return traits_type::eof();
+        }
+        text.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(ConsoleDialogue, AFailedWriteEndsItBeforeTheNextRead) {
+    const std::string input = "1024\n1\n256\n4\n5\n";
+    const std::string full = converse(input).out;
+    const std::string firstMenu = full.substr(0, full.find("Please enter your choice here: "));
+    struct Case {
+        std::size_t room;
+        std::streamoff read;  // how far into the input the dialogue got
+    };
+    const Case cases[] = {
+        {0, 0},                                    // the capacity prompt is lost: nothing is read
+        {firstMenu.size() - 1, 4},                 // the last menu line is lost: only the capacity is read
+        {full.find("Integer allocated") + 3, 10},  // a result line is lost: no further choice is read
+        {full.size() - 1, 12},                     // the last prompt is lost: the exit item is not read
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(input);
+        FullBuffer buffer(c.room);
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        EXPECT_EQ(RunConsoleDialogue(in, out, err), 1) << c.room;
+        EXPECT_EQ(err.str(), "") << "the caller reports it";
+        EXPECT_EQ(buffer.text, full.substr(0, c.room));
+        in.clear();
+        EXPECT_EQ(in.tellg(), c.read) << c.room;
     }
 }
 

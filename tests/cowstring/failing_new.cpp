@@ -41,19 +41,45 @@ void deallocate(void* block) noexcept {
 
 namespace failing_new {
 
-void failAt(std::uint64_t n) { failingCall = n == 0 ? 0 : callCount + n; }
-std::uint64_t calls() { return callCount; }
-std::int64_t live() { return liveCount; }
+void failAt(std::uint64_t n) {
+    failingCall = n == 0 ? 0 : callCount + n;
+}
+std::uint64_t calls() {
+    return callCount;
+}
+std::int64_t live() {
+    return liveCount;
+}
 
 }  // namespace failing_new
 
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* block) noexcept { deallocate(block); }
-void operator delete[](void* block) noexcept { deallocate(block); }
-void operator delete(void* block, std::size_t) noexcept { deallocate(block); }
-void operator delete[](void* block, std::size_t) noexcept { deallocate(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { deallocate(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { deallocate(block); }
+void* operator new(std::size_t size) {
+    return allocateOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return allocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void operator delete(void* block) noexcept {
+    deallocate(block);
+}
+void operator delete[](void* block) noexcept {
+    deallocate(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    deallocate(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    deallocate(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    deallocate(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    deallocate(block);
+}

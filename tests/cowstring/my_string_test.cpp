@@ -54,7 +54,7 @@ TEST(CowString, CopiesOfCopiesShareOneCountFreedOnlyWithTheLast) {
         std::array<std::optional<my_string>, 3> s;
         s[0].emplace("Hello world");
         s[1].emplace(*s[0]);
-        s[2].emplace(*s[1]);  // a copy of a copy joins the same share
+        s[2].emplace(*s[1]);               // a copy of a copy joins the same share
         EXPECT_EQ(s[1]->getChar(4), 'o');  // reading leaves the count alone
         for (const auto& each : s) {
             EXPECT_EQ(shown(*each), "Hello world [3]");

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "benchmark/compare/compare_cases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ostream>
+
+// fixture_compare: our test framework and GoogleTest doing the same work, each in a source
+// file that sees only its own framework, and one table of both at the end.
+namespace framework {
+
+// How a case's iterations are chosen: by Google Benchmark, to time it, or fixed, so that a
+// run under callgrind counts the same instructions every time (--instructions).
+enum class Mode { Timed, Counted };
+
+// The kinds of case, which differ in their iteration counts.
+enum class Kind {
+    Check,    // one check an iteration
+    Failing,  // kFailingBatch failing checks an iteration
+    Run,      // one run of the empty tests an iteration
+};
+
+// Registers `function` as "<framework>/<name>" with the iterations that `mode` gives `kind`.
+void RegisterCase(const char* framework, const char* name, void (*function)(benchmark::State&), Kind kind, Mode mode);
+
+// Items of a finished case: `perIteration` in each iteration (shown as per_iteration).
+inline void SetItems(benchmark::State& state, std::int64_t perIteration) {
+    state.SetItemsProcessed(state.iterations() * perIteration);
+    state.counters["per_iteration"] = static_cast<double>(perIteration);
+}
+
+// Failing checks made per timed iteration. Our framework's log holds all of them, so every
+// one of them writes its message; the log is emptied by the next run of the test.
+constexpr std::int32_t kFailingBatch = 50;
+// Timed iterations of a failing-check case are fixed too: GoogleTest keeps every failure of
+// a test in memory until the test ends.
+constexpr std::int64_t kFailingIterations = 2000;
+// Fixed iterations under --instructions: enough that what a case does once (GoogleTest's run
+// around the timed loop, for one) is a small share of the count.
+constexpr std::int64_t kCountedChecks = 10000000;
+constexpr std::int64_t kCountedFailing = 200;
+constexpr std::int64_t kCountedRuns = 20;
+
+// The group that holds the generated empty tests of each framework.
+constexpr const char* kFixtureEmptyGroup = "FixtureEmpty";
+constexpr const char* kGtestEmptySuite = "GtestEmpty";
+
+// Run names; the table looks them up in the reporter's timings.
+constexpr const char* kPassingCheck = "passing_check";
+constexpr const char* kFailingCheck = "failing_check";
+constexpr const char* kEmptyTest = "empty_test_in_run";
+// Our test program's runner (fixture_main's) over the same tests; GoogleTest's run is the same as above.
+constexpr const char* kEmptyTestInProgram = "empty_test_in_program_run";
+
+// Our framework's cases (fixture_cases.cpp), named "fixture/<case>".
+void RegisterFixtureCases(Mode mode);
+// GoogleTest's cases (gtest_cases.cpp), named "gtest/<case>". Initialises GoogleTest and
+// removes its console printer, so its runs print nothing.
+void RegisterGtestCases(Mode mode);
+
+// Both frameworks side by side with the ratio and whether ours is the faster (framework_main.cpp).
+void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out);
+
+}  // namespace framework
