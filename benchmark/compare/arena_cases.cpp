@@ -246,8 +246,7 @@ void registerShape() {
     const std::vector<std::int64_t> ns(std::begin(fills), std::end(fills));
     registerRegime<Shape, InRegisters>(ns);
     registerRegime<Shape, InMemory>(ns);
-    AddCase(caseName("malloc", nullptr, Shape::name), ns, CountBy::Argument,
-            [](auto& state) { Malloc<Shape>(state); });
+    AddCase(caseName("malloc", nullptr, Shape::name), ns, CountBy::Argument, [](auto& state) { Malloc<Shape>(state); });
     AddCase(caseName("new", nullptr, Shape::name), ns, CountBy::Argument, [](auto& state) { New<Shape>(state); });
 }
 
@@ -262,7 +261,9 @@ void registerAligned() {
     using compare::AddCase;
     using compare::CountBy;
     const std::vector<std::int64_t> ns{alignedFill};
-    const auto name = [](const char* kind) { return "aligned/" + std::string(kind) + "/" + Regime::name + "/" + Shape::name; };
+    const auto name = [](const char* kind) {
+        return "aligned/" + std::string(kind) + "/" + Regime::name + "/" + Shape::name;
+    };
     AddCase(name(alignedKinds[0]), ns, CountBy::Argument, [](auto& state) { Pmr<Shape, Regime>(state); });
     AddCase(name(alignedKinds[1]), ns, CountBy::Argument,
             [](auto& state) { ArenaFill<downBump, Shape, Regime, true>(state); });
@@ -345,8 +346,8 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
     out << "pmr aligns each block and alloc<T> does not: the pmr column sets two contracts side by side.\n";
     out << std::left << std::setw(10) << "block" << std::right << std::setw(9) << (ns ? "allocs" : "") << "  "
         << std::left << std::setw(10) << "state in" << std::setw(11) << "arena" << std::right << std::setw(18)
-        << (ns ? "ns" : "instructions") << std::setw(13) << "vs floor" << std::setw(13) << "pmr/arena"
-        << std::setw(13) << "malloc/arena" << std::setw(13) << "new/arena" << '\n';
+        << (ns ? "ns" : "instructions") << std::setw(13) << "vs floor" << std::setw(13) << "pmr/arena" << std::setw(13)
+        << "malloc/arena" << std::setw(13) << "new/arena" << '\n';
     out << std::setw(86) << "(unaligned)" << '\n';
     for (const char* shape : shapes) {
         for (const char* regime : regimes) {
@@ -364,8 +365,8 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
                     }
                     const bool isFloor = arena == std::string("floor");
                     out << std::left << std::setw(10) << shape << std::right << std::setw(9) << (ns ? n : "") << "  "
-                        << std::left << std::setw(10) << regime << std::setw(11) << arena << std::right
-                        << std::setw(18) << withSpread(figure, unit);
+                        << std::left << std::setw(10) << regime << std::setw(11) << arena << std::right << std::setw(18)
+                        << withSpread(figure, unit);
                     if (isFloor) {
                         out << std::setw(13) << "";
                     } else if (ns) {

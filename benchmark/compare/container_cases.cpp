@@ -135,8 +135,12 @@ void AllocatorFill(State& state) {
 }
 
 const char* const containerNames[] = {"vector", "list", "map", "unordered_map"};
-const char* const sources[] = {"default",           "monotonic",           "pool",
-                               "resource.downBump", "resource.bAllocator", "allocator.downBump",
+const char* const sources[] = {"default",
+                               "monotonic",
+                               "pool",
+                               "resource.downBump",
+                               "resource.bAllocator",
+                               "allocator.downBump",
                                "allocator.bAllocator"};
 
 // "container/<container>/<source>/<N>"
@@ -211,8 +215,8 @@ void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out) {
         << "! marks a missed target\n(targets for list, map and unordered_map on either arena: >= 3x faster than "
            "the default allocator, no slower than monotonic)\n";
     out << "(res. = through arena_resource, alloc. = through arena_allocator)\n";
-    const char* const headings[] = {"default", "monotonic", "pool", "res.down", "res.bAlloc", "alloc.down",
-                                    "alloc.bAlloc"};
+    const char* const headings[] = {"default",    "monotonic",  "pool",        "res.down",
+                                    "res.bAlloc", "alloc.down", "alloc.bAlloc"};
     out << std::left << std::setw(15) << "container" << std::right << std::setw(9) << (ns ? "N" : "");
     for (const char* heading : headings) {
         out << std::setw(13) << heading;
@@ -227,8 +231,7 @@ void PrintContainerTable(const Timings& timings, Unit unit, std::ostream& out) {
             for (std::size_t k = 0; k < std::size(sources); ++k) {
                 const double x = median(caseName(container, sources[k]) + "/" + n);
                 const bool arena = k >= 3;
-                const bool missed =
-                    node && arena && x > 0 && (standard < 3 * x || (monotonic > 0 && x > monotonic));
+                const bool missed = node && arena && x > 0 && (standard < 3 * x || (monotonic > 0 && x > monotonic));
                 std::ostringstream text;
                 text << std::fixed << std::setprecision(ns ? 2 : 1) << x << (missed ? "!" : " ");
                 out << std::setw(13) << (x > 0 ? text.str() : "- ");

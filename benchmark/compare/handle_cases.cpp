@@ -19,13 +19,13 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
-#include <sstream>
-#include <utility>
-#include <vector>
 #include <memory>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -64,9 +64,12 @@ struct Coord {
 
 const char* flagLabel(int flag) {
     switch (flag) {
-    case 1: return "__libc_single_threaded=1: plain counts";
-    case 0: return "__libc_single_threaded=0: atomic counts";
-    default: return "thread state unknown";
+        case 1:
+            return "__libc_single_threaded=1: plain counts";
+        case 0:
+            return "__libc_single_threaded=0: atomic counts";
+        default:
+            return "thread state unknown";
     }
 }
 
@@ -285,8 +288,8 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
     }
 
     out << "\nStrings: " << what << " to copy and destroy one string of the given length\n";
-    out << std::setw(10) << "length" << std::setw(22) << "my_string" << std::setw(22) << "std::string"
-        << std::setw(24) << "std::string/my_string" << '\n';
+    out << std::setw(10) << "length" << std::setw(22) << "my_string" << std::setw(22) << "std::string" << std::setw(24)
+        << "std::string/my_string" << '\n';
     for (std::int64_t length : textLengths) {
         const Figure mine = figureOf(timings, lengthName(myStringName, length));
         const Figure standard = figureOf(timings, lengthName(stdStringName, length));
