@@ -172,7 +172,9 @@ void memcpyAt(State& state, std::size_t offset) {
     // One page-aligned area holds the source, then the copy a whole number of pages plus
     // `offset` after it.
     const std::size_t distance = (size + page - 1) / page * page + page + offset;
-    unsigned char* const area = static_cast<unsigned char*>(std::aligned_alloc(page, distance + size + page));
+    // aligned_alloc takes a whole number of its alignment.
+    const std::size_t areaSize = (distance + size + page - 1) / page * page;
+    unsigned char* const area = static_cast<unsigned char*>(std::aligned_alloc(page, areaSize));
     if (area == nullptr) {
         state.SkipWithError("no memory for the buffers");
         return;
