@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocator/arena_construct.h"
 #include "allocator/arena_poison.h"
 
 #include <cstdint>
@@ -90,11 +91,7 @@ public:
             return nullptr;
         }
         try {
-            if constexpr (std::is_constructible<T, Args&&...>::value) {
-                return ::new (block) T(std::forward<Args>(args)...);
-            } else {
-                return ::new (block) T{std::forward<Args>(args)...};
-            }
+            return bump_arena_detail::construct_at<T>(block, std::forward<Args>(args)...);
         } catch (...) {
             // A constructor that used this arena itself may have moved the cursor further.
             if (current > before) {

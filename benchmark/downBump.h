@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocator/arena_construct.h"
 #include "allocator/arena_poison.h"
 
 #include <cstddef>
@@ -82,11 +83,7 @@ public:
         unsigned char* const before = top;
         void* const block = place(sizeof(T), alignof(T));
         try {
-            if constexpr (std::is_constructible<T, Args&&...>::value) {
-                return ::new (block) T(std::forward<Args>(args)...);
-            } else {
-                return ::new (block) T{std::forward<Args>(args)...};
-            }
+            return bump_arena_detail::construct_at<T>(block, std::forward<Args>(args)...);
         } catch (...) {
             // A constructor that used this arena itself may have moved the cursor further.
             if (top < before) {

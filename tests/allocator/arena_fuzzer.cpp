@@ -6,6 +6,7 @@
 #include "allocator/arena_poison.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
+#include "tests/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,24 +15,9 @@
 
 namespace {
 
-class Input {
+class Input : public fuzz::Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
-    bool empty() const { return size == 0; }
-    std::uint8_t byte() {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-    std::uint64_t word() {
-        std::uint64_t big = 0;
-        for (int i = 0; i < 8; ++i) {
-            big = (big << 8) | byte();
-        }
-        return big;
-    }
+    using fuzz::Input::Input;
     // A count: mostly small, sometimes near the top of the 64-bit range.
     std::uint64_t count() {
         const std::uint8_t kind = byte();
@@ -51,17 +37,9 @@ public:
                 return std::uint64_t{1} << (kind % 8);
         }
     }
-
-private:
-    const std::uint8_t* data;
-    std::size_t size;
 };
 
-void check(bool holds) {
-    if (!holds) {
-        __builtin_trap();
-    }
-}
+using fuzz::check;
 
 struct alignas(64) Wide {
     unsigned char bytes[64];

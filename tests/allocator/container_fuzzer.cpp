@@ -6,6 +6,7 @@
 #include "allocator/arena_resource.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
+#include "tests/fuzz_support.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,28 +21,9 @@
 
 namespace {
 
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
-    bool empty() const { return size == 0; }
-    std::uint8_t byte() {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
+using fuzz::Input;
 
-private:
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-void check(bool holds) {
-    if (!holds) {
-        __builtin_trap();
-    }
-}
+using fuzz::check;
 
 // One operation, as drawn from the input, applied alike to a lane's containers and its model.
 struct Op {
