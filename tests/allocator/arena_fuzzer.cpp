@@ -129,59 +129,43 @@ struct Model {
         checkState();
     }
 
+    // Makes one request of both arenas (`call` takes either one) and checks both answers.
+    template <typename Call>
+    void requestBoth(bool sized, std::uint64_t size, std::uint64_t alignment, Call call) {
+        void* const upBlock = call(up);
+        void* downBlock = nullptr;
+        bool downRefused = false;
+        try {
+            downBlock = call(down);
+        } catch (const std::bad_alloc&) {
+            downRefused = true;
+        }
+        request(sized, size, alignment, upBlock, upBlock == nullptr, downBlock, downRefused);
+    }
+
     template <typename T>
     void raw(std::uint64_t count) {
         std::uint64_t size = 0;
         const bool sized = !__builtin_mul_overflow(count, sizeof(T), &size);
-        T* const upBlock = up.alloc<T>(count);
-        T* downBlock = nullptr;
-        bool downRefused = false;
-        try {
-            downBlock = down.alloc<T>(count);
-        } catch (const std::bad_alloc&) {
-            downRefused = true;
-        }
-        request(sized, size, 1, upBlock, upBlock == nullptr, downBlock, downRefused);
+        requestBoth(sized, size, 1, [count](auto& arena) -> void* { return arena.template alloc<T>(count); });
     }
 
     template <typename T>
     void aligned(std::uint64_t count) {
         std::uint64_t size = 0;
         const bool sized = !__builtin_mul_overflow(count, sizeof(T), &size);
-        T* const upBlock = up.allocAligned<T>(count);
-        T* downBlock = nullptr;
-        bool downRefused = false;
-        try {
-            downBlock = down.allocAligned<T>(count);
-        } catch (const std::bad_alloc&) {
-            downRefused = true;
-        }
-        request(sized, size, alignof(T), upBlock, upBlock == nullptr, downBlock, downRefused);
+        requestBoth(sized, size, alignof(T),
+                    [count](auto& arena) -> void* { return arena.template allocAligned<T>(count); });
     }
 
     void bytes(std::uint64_t size, std::uint64_t alignment) {
-        void* const upBlock = up.allocBytes(size, alignment);
-        void* downBlock = nullptr;
-        bool downRefused = false;
-        try {
-            downBlock = down.allocBytes(size, alignment);
-        } catch (const std::bad_alloc&) {
-            downRefused = true;
-        }
-        request(true, size, alignment, upBlock, upBlock == nullptr, downBlock, downRefused);
+        requestBoth(true, size, alignment, [=](auto& arena) { return arena.allocBytes(size, alignment); });
     }
 
     template <typename T, typename... Args>
     void create(Args... args) {
-        T* const upBlock = up.create<T>(args...);
-        T* downBlock = nullptr;
-        bool downRefused = false;
-        try {
-            downBlock = down.create<T>(args...);
-        } catch (const std::bad_alloc&) {
-            downRefused = true;
-        }
-        request(true, sizeof(T), alignof(T), upBlock, upBlock == nullptr, downBlock, downRefused);
+        requestBoth(true, sizeof(T), alignof(T),
+                    [&](auto& arena) -> void* { return arena.template create<T>(args...); });
     }
 
     // A constructor that throws: the exception passes and neither arena changes.
