@@ -19,7 +19,7 @@ doctest::TestRunStats lastRun;
 // Prints nothing: each run is timed at the quietest report, as GoogleTest's is with its
 // printer removed (doctest's own --quiet still formats its whole console report into a
 // stream that discards it). A failure's message is still made, as any reporter that
-// shows it would make it: the INFO scopes that CHECK_MESSAGE opened, turned into text.
+// shows it would make it: the decomposed expression and any INFO scopes, as text.
 struct SilentReporter : doctest::IReporter {
     explicit SilentReporter(const doctest::ContextOptions&) {}
     void report_query(const doctest::QueryData&) override {}
@@ -34,6 +34,7 @@ struct SilentReporter : doctest::IReporter {
     void log_assert(const doctest::AssertData& data) override {
         if (data.m_failed) {
             message.str(std::string());
+            message << data.m_expr << data.m_decomp;
             for (int index = 0; index < get_num_active_contexts(); ++index) {
                 get_active_contexts()[index]->stringify(&message);
             }
@@ -52,12 +53,14 @@ DOCTEST_REGISTER_REPORTER("silent", 0, SilentReporter);
 
 // The timed loop runs inside the test body, so each iteration is one check in a running test.
 // The condition is a volatile bool, read from memory by every check, so that the optimiser
-// can neither fold nor hoist it; every framework's checks read theirs the same way.
+// can neither fold nor hoist it; every framework's checks read theirs the same way. The check
+// is doctest's common one, whose message is the decomposed expression (CHECK_MESSAGE opens an
+// INFO scope for every check, passing ones included).
 TEST_SUITE("DoctestBench") {
     TEST_CASE("PassingCheck") {
         const volatile bool holds = true;
         for (auto _ : *runningState) {
-            CHECK_MESSAGE(holds, "the value holds");
+            CHECK(holds);
         }
     }
 
@@ -66,7 +69,7 @@ TEST_SUITE("DoctestBench") {
         const volatile bool holds = false;
         for (auto _ : *runningState) {
             for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
-                CHECK_MESSAGE(holds, "the value does not hold");
+                CHECK(holds);
             }
         }
     }

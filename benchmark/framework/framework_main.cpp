@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,16 +23,35 @@ compare::Figure locFigure(const compare::Timings& timings, const std::string& fr
     return {};
 }
 
-// "median [fastest-slowest]" of the repetitions, or "not run".
+// "median [fastest-slowest]" of the repetitions, to three or more significant digits, or
+// "not run".
 std::string locCell(const compare::Figure& figure) {
-    char text[64];
+    char text[96];
     if (figure.median <= 0) {
         std::snprintf(text, sizeof text, "not run");
     } else {
-        std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", figure.median, figure.min, figure.max);
+        const int decimals = figure.median >= 100 ? 0 : figure.median >= 10 ? 1 : 2;
+        std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, figure.median, decimals, figure.min, decimals,
+                      figure.max);
     }
     return text;
 }
+
+// Also notes whether any case ended with an error (a case that finds its work was not done
+// skips with one), so that the program's status says so.
+class CheckingReporter : public compare::CollectingReporter {
+public:
+    CheckingReporter() : CollectingReporter(nullptr) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            failed = failed || run.error_occurred;
+        }
+        CollectingReporter::ReportRuns(runs);
+    }
+
+    bool failed = false;
+};
 
 }  // namespace
 
@@ -110,11 +130,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    compare::CollectingReporter reporter(nullptr);
+    CheckingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::cout << '\n';
     framework::PrintFrameworkTable(reporter.timings(), std::cout);
+    if (reporter.failed) {
+        std::cerr << "fixture_compare: a case did not do its work (see its error above)\n";
+        return 1;
+    }
     return 0;
 }
