@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -60,6 +61,11 @@ namespace framework {
 void RegisterCase(const char* framework, const char* name, void (*function)(benchmark::State&), Kind kind, Mode mode) {
     benchmark::internal::Benchmark* const registered =
         benchmark::RegisterBenchmark((std::string(framework) + "/" + name).c_str(), function);
+    // The fastest and slowest repetition beside the median, for the table's spread.
+    registered->ComputeStatistics("min",
+                                  [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    registered->ComputeStatistics("max",
+                                  [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
     if (kind == Kind::Failing) {
         registered->Iterations(mode == Mode::Timed ? kFailingIterations : kCountedFailing);
     } else if (mode == Mode::Counted) {
