@@ -234,10 +234,14 @@ namespace bump_arenas {
 using ::my_string;
 }  // namespace bump_arenas
 
+namespace std {
+
 /// Hashes the text as std::hash<std::string_view> does, so a my_string and a view of the
 /// same text hash alike.
 template <>
-struct std::hash<my_string> {
+struct hash<my_string> {
     /// The hash of the text.
     std::size_t operator()(const my_string& s) const noexcept { return std::hash<std::string_view>()(s); }
 };
+
+}  // namespace std
