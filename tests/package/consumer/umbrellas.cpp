@@ -1,5 +1,5 @@
 // The first screen of the README, as a user would paste it: each part through its umbrella
-// header.
+// header and the bump_arenas names alone.
 #include <bump_arenas/arenas.h>
 #include <bump_arenas/fixture.h>
 #include <bump_arenas/sharing.h>
@@ -33,13 +33,13 @@ TEST(Umbrellas, Arenas) {
 }
 
 TEST(Umbrellas, Sharing) {
-    my_string text("abc");
-    my_string copy(text);
+    bump_arenas::my_string text("abc");
+    bump_arenas::my_string copy(text);
     copy.setChar(0, 'x');
     TEST_EQUAL(text.getChar(0), 'a', "text is unchanged");
     TEST_THROWS(text.getChar(3), std::out_of_range, "past the end");
 
-    temp_ref<Point> handle(new Point{7, 8});
-    temp_ref<Point> other(handle);
+    bump_arenas::temp_ref<Point> handle(new Point{7, 8});
+    bump_arenas::temp_ref<Point> other(handle);
     TEST_EQUAL(other.getr_count(), 2, "one Point, two handles");
 }
