@@ -1,0 +1,175 @@
+// bump_peers: every case of peers_cases.h, as Google Benchmark runs (one case a process, as
+// run_peers.py starts them) or, with --instructions, counted once at two sizes under callgrind.
+#include "benchmark/peers/peers_cases.h"
+
+#include <benchmark/benchmark.h>
+#include <mimalloc.h>
+#include <valgrind/callgrind.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <regex>
+#include <string>
+
+#include <dlfcn.h>
+#include <malloc.h>
+
+namespace peers {
+
+std::vector<Case>& Cases() {
+    static std::vector<Case> cases;
+    return cases;
+}
+
+const std::vector<std::int64_t>& FullSizes() {
+    static const std::vector<std::int64_t> sizes = {1000, 100000, 10000000};
+    return sizes;
+}
+
+const std::array<std::uint8_t, blockSizeCount>& BlockSizes() {
+    static const std::array<std::uint8_t, blockSizeCount> sizes = [] {
+        std::array<std::uint8_t, blockSizeCount> made{};
+        std::uint32_t state = 12345;
+        for (std::uint8_t& size : made) {
+            state = state * 1664525u + 1013904223u;
+            size = static_cast<std::uint8_t>(8 + (state >> 16) % 57);
+        }
+        return made;
+    }();
+    return sizes;
+}
+
+}  // namespace peers
+
+namespace {
+
+std::string caseName(const peers::Case& c) {
+    return c.workload + "/" + c.peer;
+}
+
+// The library that defines `symbol` for the program, as the dynamic linker resolved it.
+std::string definingObject(const char* symbol) {
+    Dl_info info{};
+    void* const address = dlsym(RTLD_DEFAULT, symbol);
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        return "";
+    }
+    return info.dli_fname;
+}
+
+// mimalloc's library also defines malloc and free; the program must still use the C library's.
+bool mallocIsTheCLibrarys() {
+    const std::string malloc = definingObject("malloc");
+    const std::string mimalloc = definingObject("mi_heap_new");
+    void* const probe = std::malloc(64);
+    const bool inMimalloc = mi_is_in_heap_region(probe);
+    std::free(probe);
+    if (malloc.empty() || malloc == mimalloc || inMimalloc) {
+        std::cerr << "bump_peers: malloc comes from " << (malloc.empty() ? "an unknown object" : malloc)
+                  << ", not the C library: mimalloc would replace the program's allocator\n";
+        return false;
+    }
+    return true;
+}
+
+// --instructions <pattern> <n1> <n2>: every case whose workload/peer matches, at n1 and then
+// n2, each pass after an untimed one at the same size, between a reset and a dump of
+// callgrind's counters described "peers <workload/peer> <n>". Outside Valgrind the client
+// requests do nothing.
+int countInstructions(const std::string& pattern, std::int64_t small, std::int64_t large) {
+    const std::regex selects(pattern, std::regex::extended);
+    int counted = 0;
+    for (const peers::Case& c : peers::Cases()) {
+        const std::string name = caseName(c);
+        if (!std::regex_search(name, selects)) {
+            continue;
+        }
+        for (const std::int64_t n : {small, large}) {
+            const std::string description = "peers " + name + " " + std::to_string(n);
+            auto pass = c.make(n);
+            pass->run();
+            CALLGRIND_ZERO_STATS;
+            pass->run();
+            CALLGRIND_DUMP_STATS_AT(description.c_str());
+        }
+        ++counted;
+    }
+    if (counted == 0) {
+        std::cerr << "bump_peers: no case matches " << pattern << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+bool parseCount(const char* text, std::int64_t& value) {
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || parsed <= 0) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Freed memory stays in the process, and blocks up to 32 MiB (glibc's largest threshold)
+    // come from the heap, not from a fresh mmap: a pass reuses the pages of the last one
+    // instead of faulting them in again. Larger single blocks still come from mmap.
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    if (!mallocIsTheCLibrarys()) {
+        return 1;
+    }
+
+    peers::RegisterBlockCases();
+    peers::RegisterTreeCases();
+    peers::RegisterContainerCases();
+
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const peers::Case& c : peers::Cases()) {
+            for (const std::int64_t n : c.sizes) {
+                std::cout << caseName(c) << '/' << n << '\n';
+            }
+        }
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--instructions") == 0) {
+        std::int64_t small = 0;
+        std::int64_t large = 0;
+        if (argc != 5 || !parseCount(argv[3], small) || !parseCount(argv[4], large) || small >= large) {
+            std::cerr << "usage: bump_peers --instructions <pattern> <smaller N> <larger N>\n";
+            return 2;
+        }
+        return countInstructions(argv[2], small, large);
+    }
+
+    for (const peers::Case& c : peers::Cases()) {
+        benchmark::internal::Benchmark* const b =
+            benchmark::RegisterBenchmark(caseName(c).c_str(), [&c](benchmark::State& state) {
+                const std::int64_t n = state.range(0);
+                auto pass = c.make(n);
+                // Untimed: the first fill takes the memory that later ones reuse.
+                pass->run();
+                for (auto _ : state) {
+                    pass->run();
+                }
+                state.SetItemsProcessed(state.iterations() * n);
+            });
+        for (const std::int64_t n : c.sizes) {
+            b->Arg(n);
+        }
+        b->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
