@@ -1,6 +1,6 @@
 #pragma once
 
-#include "allocator/arena_traits.h"
+#include "arena_traits.h"
 
 #include <cstddef>
 #include <new>
@@ -9,12 +9,14 @@
 // A standard allocator over an arena (bAllocator or downBump), which it refers to and never
 // owns: the arena must outlive every container that uses it.
 //   downBump arena(1 << 20);
-//   std::map<int, int, std::less<int>, arena_allocator<std::pair<const int, int>, downBump>> m(arena);
+//   std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, downBump>> m(arena);
 // Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
 // allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
 // does nothing on a downBump. Two allocators are equal when they use one arena. The
 // allocator travels with the memory on container assignment and swap, so containers on two
 // different arenas can be swapped and assigned safely.
+namespace bump_arenas {
+
 template <typename T, typename Arena>
 class arena_allocator {
 public:
@@ -37,7 +39,7 @@ public:
         return block;
     }
 
-    void deallocate(T*, std::size_t) noexcept { bump_arena_detail::release_one(*source); }
+    void deallocate(T*, std::size_t) noexcept { detail::release_one(*source); }
 
     Arena& arena() const noexcept { return *source; }
 
@@ -54,3 +56,5 @@ template <typename T, typename U, typename Arena>
 bool operator!=(const arena_allocator<T, Arena>& a, const arena_allocator<U, Arena>& b) noexcept {
     return !(a == b);
 }
+
+}  // namespace bump_arenas

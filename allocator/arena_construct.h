@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace bump_arena_detail {
+namespace bump_arenas::detail {
 
 // Builds one T in `block` from `args`: with parentheses where T has a matching constructor,
 // with braces otherwise, so that aggregates work too. Shared by both arenas' create.
@@ -16,4 +16,4 @@ T* construct_at(void* block, Args&&... args) {
     }
 }
 
-}  // namespace bump_arena_detail
+}  // namespace bump_arenas::detail

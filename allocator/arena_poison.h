@@ -32,7 +32,7 @@
 #if defined(BUMP_ARENA_ASAN) || defined(BUMP_VALGRIND_ANNOTATIONS)
 #define BUMP_ARENA_POISONING 1
 
-namespace bump_arena_poison {
+namespace bump_arenas::detail {
 
 // [p, p + size) may no longer be touched.
 inline void poison(const void* p, std::uint64_t size) {
@@ -60,10 +60,10 @@ inline void unpoison(const void* p, std::uint64_t size) {
 #endif
 }
 
-}  // namespace bump_arena_poison
+}  // namespace bump_arenas::detail
 
-#define BUMP_ARENA_POISON(p, size) ::bump_arena_poison::poison((p), (size))
-#define BUMP_ARENA_UNPOISON(p, size) ::bump_arena_poison::unpoison((p), (size))
+#define BUMP_ARENA_POISON(p, size) ::bump_arenas::detail::poison((p), (size))
+#define BUMP_ARENA_UNPOISON(p, size) ::bump_arenas::detail::unpoison((p), (size))
 // For a hot path that computes whether a request fits without branching on it.
 #define BUMP_ARENA_UNPOISON_IF(fits, p, size) \
     do {                                      \

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "allocator/arena_traits.h"
+#include "arena_traits.h"
 
 #include <cstddef>
 #include <memory_resource>
@@ -9,12 +9,14 @@
 // A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
 // never owns: the arena must outlive the resource and every container that uses it.
 //   bAllocator arena(1 << 20);
-//   arena_resource<bAllocator> resource(arena);
+//   bump_arenas::arena_resource<bAllocator> resource(arena);
 //   std::pmr::vector<double> values(&resource);
 // Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
 // arena's own way of reporting it. Giving a block back ends one live allocation of a
 // bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
 // downBump.
+namespace bump_arenas {
+
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:
@@ -31,7 +33,7 @@ private:
         return block;
     }
 
-    void do_deallocate(void*, std::size_t, std::size_t) override { bump_arena_detail::release_one(*source); }
+    void do_deallocate(void*, std::size_t, std::size_t) override { detail::release_one(*source); }
 
     // One object, or two resources over the same arena.
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
@@ -44,3 +46,5 @@ private:
 
     Arena* source;
 };
+
+}  // namespace bump_arenas

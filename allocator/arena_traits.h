@@ -7,7 +7,7 @@
 // whether giving a block back means anything. An arena with a dealloc() (bAllocator) counts
 // live allocations, so each block given back ends one of them and the last rewinds it; an
 // arena without one (downBump) is freed only by its own reset.
-namespace bump_arena_detail {
+namespace bump_arenas::detail {
 
 template <typename Arena, typename = void>
 struct counts_live_allocations : std::false_type {};
@@ -24,4 +24,4 @@ void release_one(Arena& arena) noexcept {
     }
 }
 
-}  // namespace bump_arena_detail
+}  // namespace bump_arenas::detail

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-bAllocator::bAllocator(std::uint64_t capacity) : start(nullptr), current(nullptr), capacity(capacity), liveCount(0) {
+bAllocator::bAllocator(std::uint64_t bytes) : start(nullptr), current(nullptr), capacity(bytes), liveCount(0) {
     // size_t is 64 bits on every target of this project, so the request is exact.
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "capacities are 64-bit byte counts");
     start = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)));

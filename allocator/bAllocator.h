@@ -1,7 +1,7 @@
 #pragma once
 
-#include "allocator/arena_construct.h"
-#include "allocator/arena_poison.h"
+#include "arena_construct.h"
+#include "arena_poison.h"
 
 #include <cstdint>
 #include <new>
@@ -15,8 +15,8 @@
 // zero. Exhaustion is reported by a null result, never by an exception.
 class bAllocator {
 public:
-    // Takes exactly `capacity` bytes from malloc; throws std::bad_alloc when it refuses.
-    explicit bAllocator(std::uint64_t capacity);
+    // Takes exactly `bytes` bytes from malloc; throws std::bad_alloc when it refuses.
+    explicit bAllocator(std::uint64_t bytes);
     // Frees the buffer: every block handed out becomes invalid.
     ~bAllocator();
 
@@ -91,7 +91,7 @@ public:
             return nullptr;
         }
         try {
-            return bump_arena_detail::construct_at<T>(block, std::forward<Args>(args)...);
+            return bump_arenas::detail::construct_at<T>(block, std::forward<Args>(args)...);
         } catch (...) {
             // A constructor that used this arena itself may have moved the cursor further.
             if (current > before) {
@@ -152,3 +152,7 @@ private:
     std::uint64_t capacity;
     std::uint64_t liveCount;
 };
+
+namespace bump_arenas {
+using ::bAllocator;
+}  // namespace bump_arenas

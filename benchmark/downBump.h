@@ -1,7 +1,7 @@
 #pragma once
 
-#include "allocator/arena_construct.h"
-#include "allocator/arena_poison.h"
+#include "../allocator/arena_construct.h"
+#include "../allocator/arena_poison.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +15,9 @@
 // for. Exhaustion throws std::bad_alloc; only reset() makes the buffer free again.
 class downBump {
 public:
-    // Takes exactly `capacity` bytes with new[]; its std::bad_alloc passes through.
-    explicit downBump(std::uint64_t capacity)
-        : top(nullptr), base(new unsigned char[static_cast<std::size_t>(capacity)]), capacity(capacity) {
+    // Takes exactly `bytes` bytes with new[]; its std::bad_alloc passes through.
+    explicit downBump(std::uint64_t bytes)
+        : top(nullptr), base(new unsigned char[static_cast<std::size_t>(bytes)]), capacity(bytes) {
         top = base + capacity;
         BUMP_ARENA_POISON(base, capacity);
     }
@@ -83,7 +83,7 @@ public:
         unsigned char* const before = top;
         void* const block = place(sizeof(T), alignof(T));
         try {
-            return bump_arena_detail::construct_at<T>(block, std::forward<Args>(args)...);
+            return bump_arenas::detail::construct_at<T>(block, std::forward<Args>(args)...);
         } catch (...) {
             // A constructor that used this arena itself may have moved the cursor further.
             if (top < before) {
@@ -138,3 +138,7 @@ private:
     unsigned char* base;
     std::uint64_t capacity;
 };
+
+namespace bump_arenas {
+using ::downBump;
+}  // namespace bump_arenas

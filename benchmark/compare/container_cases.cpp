@@ -62,9 +62,9 @@ using Default = std::allocator<T>;
 template <typename T>
 using Polymorphic = std::pmr::polymorphic_allocator<T>;
 template <typename T>
-using OnBAllocator = arena_allocator<T, bAllocator>;
+using OnBAllocator = bump_arenas::arena_allocator<T, bAllocator>;
 template <typename T>
-using OnDownBump = arena_allocator<T, downBump>;
+using OnDownBump = bump_arenas::arena_allocator<T, downBump>;
 
 // Where the memory comes from, and what makes the next fill start afresh: each source is
 // built once per run, as a program would hold it.
@@ -115,7 +115,7 @@ template <typename Arena, typename Container, typename State>
 void ResourceFill(State& state) {
     const std::int64_t n = state.range(0);
     Arena arena(bufferFor(n));
-    arena_resource<Arena> resource(arena);
+    bump_arenas::arena_resource<Arena> resource(arena);
     for ([[maybe_unused]] auto _ : state) {
         fill<Container>(n, [&resource] { return Polymorphic<int>(&resource); });
         afterFill(arena);

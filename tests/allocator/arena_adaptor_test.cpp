@@ -59,7 +59,7 @@ struct ArenaName {
 TYPED_TEST_SUITE(ArenaAdaptors, Arenas, ArenaName);
 
 template <typename T, typename Arena>
-using Alloc = arena_allocator<T, Arena>;
+using Alloc = bump_arenas::arena_allocator<T, Arena>;
 
 TYPED_TEST(ArenaAdaptors, StandardContainersOnArenaAllocator) {
     using Arena = TypeParam;
@@ -100,7 +100,7 @@ TYPED_TEST(ArenaAdaptors, StandardContainersOnArenaAllocator) {
 
 TYPED_TEST(ArenaAdaptors, PmrContainersOnArenaResource) {
     this->skew();
-    arena_resource<TypeParam> resource(this->arena);
+    bump_arenas::arena_resource<TypeParam> resource(this->arena);
     {
         std::pmr::vector<double> v(&resource);
         std::pmr::list<int> l(&resource);
@@ -132,7 +132,7 @@ TYPED_TEST(ArenaAdaptors, PmrContainersOnArenaResource) {
 // The pmr contract: the alignment asked for, and std::bad_alloc on exhaustion, from both.
 TYPED_TEST(ArenaAdaptors, ResourceHonoursAlignmentAndThrowsOnExhaustion) {
     TypeParam small(256);
-    arena_resource<TypeParam> resource(small);
+    bump_arenas::arena_resource<TypeParam> resource(small);
     std::pmr::memory_resource& r = resource;
     void* one = r.allocate(1, 1);
     void* wide = r.allocate(8, 64);
@@ -156,7 +156,7 @@ TYPED_TEST(ArenaAdaptors, ResourceHonoursAlignmentAndThrowsOnExhaustion) {
 
 // Giving a block back ends one live allocation of a bAllocator and does nothing on a downBump.
 TYPED_TEST(ArenaAdaptors, DeallocateEndsOneLiveAllocationOnlyWhereTheArenaCountsThem) {
-    arena_resource<TypeParam> resource(this->arena);
+    bump_arenas::arena_resource<TypeParam> resource(this->arena);
     std::pmr::memory_resource& r = resource;
     Alloc<int, TypeParam> alloc(this->arena);
     void* a = r.allocate(16, 8);
@@ -170,9 +170,9 @@ TYPED_TEST(ArenaAdaptors, DeallocateEndsOneLiveAllocationOnlyWhereTheArenaCounts
 
 TYPED_TEST(ArenaAdaptors, EqualWhenOneObjectOrOneArena) {
     TypeParam other(64);
-    arena_resource<TypeParam> r1(this->arena);
-    arena_resource<TypeParam> r2(this->arena);
-    arena_resource<TypeParam> elsewhere(other);
+    bump_arenas::arena_resource<TypeParam> r1(this->arena);
+    bump_arenas::arena_resource<TypeParam> r2(this->arena);
+    bump_arenas::arena_resource<TypeParam> elsewhere(other);
     EXPECT_TRUE(r1 == r1);
     EXPECT_TRUE(r1 == r2);
     EXPECT_FALSE(r1 == elsewhere);

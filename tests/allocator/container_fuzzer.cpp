@@ -127,7 +127,7 @@ private:
     }
 
     Arena arena;
-    arena_resource<Arena> resource;
+    bump_arenas::arena_resource<Arena> resource;
     std::optional<Pmr> c;  // after the arena and the resource, so it goes first
     Plain model;
 };

@@ -13,17 +13,18 @@
 #include <vector>
 
 TEST(Consumer, ContainersOnBothArenas) {
-    bAllocator up(4096);
+    bump_arenas::bAllocator up(4096);
     {
-        arena_resource<bAllocator> resource(up);
+        bump_arenas::arena_resource<bump_arenas::bAllocator> resource(up);
         std::pmr::vector<double> values(&resource);
         values.assign(100, 1.5);
         TEST_CONDITION(values.back() == 1.5 && up.bytesUsed() >= 800, "a pmr vector on bAllocator");
     }
     TEST_CONDITION(up.bytesUsed() == 0, "the vector gave all back and the arena rewound");
 
-    downBump down(4096);
-    std::map<int, int, std::less<int>, arena_allocator<std::pair<const int, int>, downBump>> squares(down);
+    bump_arenas::downBump down(4096);
+    std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, bump_arenas::downBump>>
+        squares(down);
     for (int i = 0; i < 10; ++i) {
         squares[i] = i * i;
     }
