@@ -6,11 +6,11 @@
 #include "benchmark/peers/peers_cases.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/container/pmr/monotonic_buffer_resource.hpp>
-#include <boost/pool/pool.hpp>
 #include <google/protobuf/arena.h>
 #include <llvm/Support/Allocator.h>
 #include <mimalloc.h>
+#include <boost/container/pmr/monotonic_buffer_resource.hpp>
+#include <boost/pool/pool.hpp>
 
 #include <array>
 #include <cstddef>
@@ -30,7 +30,7 @@ constexpr std::size_t requestBuffer = 16 * 1024;
 std::uint64_t bytesFor(std::int64_t n) {
     std::uint64_t total = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        total += (blockSize(i) + alignment - 1) / alignment * alignment;
+        total += (peers::blockSize(i) + alignment - 1) / alignment * alignment;
     }
     return total + alignment;
 }
@@ -68,55 +68,71 @@ using Slots = std::array<void*, peers::blocksPerRequest>;
 void registerBlocks() {
     add("blocks", "arena", [](std::int64_t n) {
         return peers::makePass([n, a = std::make_unique<bump_arenas::arena>()] {
-            blocks(n, [&](std::size_t size) { return a->allocBytes(size, alignment); }, [&] { a->reset(); });
+            blocks(
+                n, [&](std::size_t size) { return a->allocBytes(size, alignment); }, [&] { a->reset(); });
         });
     });
     add("blocks", "llvm::BumpPtrAllocator", [](std::int64_t n) {
         return peers::makePass([n, a = std::make_unique<llvm::BumpPtrAllocator>()] {
-            blocks(n, [&](std::size_t size) { return a->Allocate(size, llvm::Align(alignment)); }, [&] { a->Reset(); });
+            blocks(
+                n, [&](std::size_t size) { return a->Allocate(size, llvm::Align(alignment)); }, [&] { a->Reset(); });
         });
     });
     add("blocks", "protobuf::Arena", [](std::int64_t n) {
         return peers::makePass([n, a = std::make_unique<google::protobuf::Arena>()] {
-            blocks(n, [&](std::size_t size) { return a->AllocateAligned(size, alignment); }, [&] { a->Reset(); });
+            blocks(
+                n, [&](std::size_t size) { return a->AllocateAligned(size, alignment); }, [&] { a->Reset(); });
         });
     });
     add("blocks", "mi_heap", [](std::int64_t n) {
         return peers::makePass([n] {
             mi_heap_t* const heap = mi_heap_new();
-            blocks(n, [&](std::size_t size) { return mi_heap_malloc_small(heap, size); }, [&] { mi_heap_destroy(heap); });
+            blocks(
+                n, [&](std::size_t size) { return mi_heap_malloc_small(heap, size); }, [&] { mi_heap_destroy(heap); });
         });
     });
     // A pool serves one size: every block takes the largest.
     add("blocks", "boost::pool", [](std::int64_t n) {
         return peers::makePass([n, p = std::make_unique<boost::pool<>>(largestBlock)] {
-            blocks(n, [&](std::size_t) { return p->malloc(); }, [&] { p->purge_memory(); });
+            blocks(
+                n, [&](std::size_t) { return p->malloc(); }, [&] { p->purge_memory(); });
         });
     });
     add("blocks", "boost::pmr::monotonic", [](std::int64_t n) {
         return peers::makePass([n, r = std::make_unique<boost::container::pmr::monotonic_buffer_resource>()] {
-            blocks(n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
+            blocks(
+                n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
         });
     });
     add("blocks", "std::pmr::monotonic", [](std::int64_t n) {
         return peers::makePass([n, r = std::make_unique<std::pmr::monotonic_buffer_resource>()] {
-            blocks(n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
+            blocks(
+                n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
         });
     });
     add("blocks", "std::pmr::unsync_pool", [](std::int64_t n) {
         return peers::makePass([n, r = std::make_unique<std::pmr::unsynchronized_pool_resource>()] {
-            blocks(n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
+            blocks(
+                n, [&](std::size_t size) { return r->allocate(size, alignment); }, [&] { r->release(); });
         });
     });
     // The fixed-size arenas, sized for the whole pass.
     add("blocks", "downBump", [](std::int64_t n) {
         return peers::makePass([n, d = std::make_unique<downBump>(bytesFor(n))] {
-            blocks(n, [&](std::size_t size) { return d->allocBytes(size, alignment); }, [&] { d->reset(); });
+            blocks(
+                n, [&](std::size_t size) { return d->allocBytes(size, alignment); }, [&] { d->reset(); });
         });
     });
     add("blocks", "bAllocator", [](std::int64_t n) {
         return peers::makePass([n, b = std::make_unique<bAllocator>(bytesFor(n))] {
-            blocks(n, [&](std::size_t size) { return b->allocBytes(size, alignment); }, [&] { b->reset(); });
+            blocks(
+                n, [&](std::size_t size) { return b->allocBytes(size, alignment); },
+                [&] {
+                    // Its live count: the last block given back rewinds it.
+                    for (std::int64_t i = 0; i < n; ++i) {
+                        b->dealloc();
+                    }
+                });
         });
     });
 }

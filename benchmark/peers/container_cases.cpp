@@ -7,10 +7,10 @@
 #include "benchmark/peers/peers_cases.h"
 
 #include <benchmark/benchmark.h>
+#include <mimalloc.h>
 #include <boost/container/pmr/monotonic_buffer_resource.hpp>
 #include <boost/container/pmr/polymorphic_allocator.hpp>
 #include <boost/pool/pool_alloc.hpp>
-#include <mimalloc.h>
 
 #include <cstdint>
 #include <functional>

@@ -5,12 +5,12 @@
 #include "benchmark/peers/peers_cases.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/container/pmr/monotonic_buffer_resource.hpp>
-#include <boost/pool/pool.hpp>
-#include <boost/pool/pool_alloc.hpp>
 #include <google/protobuf/arena.h>
 #include <llvm/Support/Allocator.h>
 #include <mimalloc.h>
+#include <boost/container/pmr/monotonic_buffer_resource.hpp>
+#include <boost/pool/pool.hpp>
+#include <boost/pool/pool_alloc.hpp>
 
 #include <array>
 #include <cstddef>
@@ -93,7 +93,8 @@ namespace peers {
 void RegisterTreeCases() {
     add("arena", [](std::int64_t n) {
         return makePass([n, a = std::make_unique<bump_arenas::arena>()] {
-            build(n, [&](const std::string& name, Node* l, Node* r, Node* p) { return a->create<Node>(name, l, r, p); });
+            build(n,
+                  [&](const std::string& name, Node* l, Node* r, Node* p) { return a->create<Node>(name, l, r, p); });
             a->reset();
         });
     });
