@@ -205,14 +205,14 @@ public:
         constexpr bool nothrow = std::is_nothrow_constructible<T, Args&&...>::value;
         if constexpr (std::is_trivially_destructible<T>::value) {
             if constexpr (nothrow) {
-                return bump_arena_detail::construct_at<T>(take(sizeof(T), alignof(T)), std::forward<Args>(args)...);
+                return detail::construct_at<T>(take(sizeof(T), alignof(T)), std::forward<Args>(args)...);
             } else {
                 const position before = here();
                 chunk* const spare = spare_;
                 mark_record* const marks = marks_;
                 void* const block = take(sizeof(T), alignof(T));
                 try {
-                    return bump_arena_detail::construct_at<T>(block, std::forward<Args>(args)...);
+                    return detail::construct_at<T>(block, std::forward<Args>(args)...);
                 } catch (...) {
                     restore(before, marks, spare);
                     throw;
@@ -227,14 +227,14 @@ public:
             unsigned char* block;
             if constexpr (nothrow) {
                 block = static_cast<unsigned char*>(take(offset + sizeof(T), alignment));
-                object = bump_arena_detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
+                object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
             } else {
                 const position before = here();
                 chunk* const spare = spare_;
                 mark_record* const marks = marks_;
                 block = static_cast<unsigned char*>(take(offset + sizeof(T), alignment));
                 try {
-                    object = bump_arena_detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
+                    object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
                 } catch (...) {
                     restore(before, marks, spare);
                     throw;
