@@ -48,11 +48,21 @@ std::vector<Case>& Cases();
 const std::vector<std::int64_t>& FullSizes();
 
 // The sizes of the mixed small blocks, 8 to 64 bytes, from a fixed linear congruential
-// sequence: every allocator gets the same blocks in the same order, on every run.
+// sequence: every allocator gets the same blocks in the same order, on every run. Made at
+// compile time, so that reading one is a load and no call.
 constexpr std::size_t blockSizeCount = 4096;
-const std::array<std::uint8_t, blockSizeCount>& BlockSizes();
+constexpr std::array<std::uint8_t, blockSizeCount> makeBlockSizes() {
+    std::array<std::uint8_t, blockSizeCount> made{};
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < blockSizeCount; ++i) {
+        state = state * 1664525u + 1013904223u;
+        made[i] = static_cast<std::uint8_t>(8 + (state >> 16) % 57);
+    }
+    return made;
+}
+inline constexpr std::array<std::uint8_t, blockSizeCount> blockSizes = makeBlockSizes();
 inline std::size_t blockSize(std::int64_t i) {
-    return BlockSizes()[static_cast<std::size_t>(i) & (blockSizeCount - 1)];
+    return blockSizes[static_cast<std::size_t>(i) & (blockSizeCount - 1)];
 }
 
 // Blocks per request in the request-scoped workload, whose N counts blocks.

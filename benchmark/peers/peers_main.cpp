@@ -29,19 +29,6 @@ const std::vector<std::int64_t>& FullSizes() {
     return sizes;
 }
 
-const std::array<std::uint8_t, blockSizeCount>& BlockSizes() {
-    static const std::array<std::uint8_t, blockSizeCount> sizes = [] {
-        std::array<std::uint8_t, blockSizeCount> made{};
-        std::uint32_t state = 12345;
-        for (std::uint8_t& size : made) {
-            state = state * 1664525u + 1013904223u;
-            size = static_cast<std::uint8_t>(8 + (state >> 16) % 57);
-        }
-        return made;
-    }();
-    return sizes;
-}
-
 }  // namespace peers
 
 namespace {
@@ -60,19 +47,37 @@ std::string definingObject(const char* symbol) {
     return info.dli_fname;
 }
 
-// mimalloc's library also defines malloc and free; the program must still use the C library's.
-bool mallocIsTheCLibrarys() {
-    const std::string malloc = definingObject("malloc");
+// mimalloc's library also defines malloc, free and operator new and delete; the program must
+// still use the C and C++ libraries' own, for every allocation but the mi_heap_* calls.
+bool allocationIsTheSystems() {
     const std::string mimalloc = definingObject("mi_heap_new");
-    void* const probe = std::malloc(64);
-    const bool inMimalloc = mi_is_in_heap_region(probe);
-    std::free(probe);
-    if (malloc.empty() || malloc == mimalloc || inMimalloc) {
-        std::cerr << "bump_peers: malloc comes from " << (malloc.empty() ? "an unknown object" : malloc)
-                  << ", not the C library: mimalloc would replace the program's allocator\n";
-        return false;
+    const char* const symbols[] = {"malloc",
+                                   "free",
+                                   "calloc",
+                                   "realloc",
+                                   "aligned_alloc",
+                                   "posix_memalign",
+                                   "_Znwm",
+                                   "_ZdlPv",
+                                   "_ZdlPvm",
+                                   "_ZnwmSt11align_val_t",
+                                   "_ZdlPvSt11align_val_t"};
+    bool fine = !mimalloc.empty();
+    for (const char* const symbol : symbols) {
+        const std::string object = definingObject(symbol);
+        if (object.empty() || object == mimalloc) {
+            std::cerr << "bump_peers: " << symbol << " comes from " << (object.empty() ? "nowhere" : object)
+                      << ", not the system's libraries: mimalloc would replace the program's allocator\n";
+            fine = false;
+        }
     }
-    return true;
+    void* const probe = std::malloc(64);
+    if (mi_is_in_heap_region(probe)) {
+        std::cerr << "bump_peers: a block from malloc lies in mimalloc's heap\n";
+        fine = false;
+    }
+    std::free(probe);
+    return fine;
 }
 
 // --instructions <pattern> <n1> <n2>: every case whose workload/peer matches, at n1 and then
@@ -122,7 +127,7 @@ int main(int argc, char** argv) {
     // instead of faulting them in again. Larger single blocks still come from mmap.
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    if (!mallocIsTheCLibrarys()) {
+    if (!allocationIsTheSystems()) {
         return 1;
     }
 
