@@ -30,14 +30,16 @@ import tempfile
 OURS = ("arena", "arena_resource")
 # Shown for reference, not peers: the fixed-size arenas and the default allocator.
 REFERENCE = ("downBump", "bAllocator", "std::allocator")
+# (name, title, item, target ratio against the best peer, whether an item is one allocation:
+# only there must the cost per item stay flat from the smallest N to the largest).
 WORKLOADS = [
-    ("blocks", "(a) mixed blocks of 8 to 64 bytes, then a reset", "block", 1.2),
-    ("tree", "(b) expression tree, a std::string in each node, built and dropped", "node", 1.2),
-    ("request", "(c) requests of 100 mixed blocks, each back to where it began", "block", 1.2),
-    ("vector", "(d) std::vector, push_back", "element", 1.0),
-    ("list", "(d) std::list, push_back", "element", 1.0),
-    ("unordered_map", "(d) std::unordered_map, emplace", "element", 1.0),
-    ("map", "(d) std::map, emplace", "element", 1.0),
+    ("blocks", "(a) mixed blocks of 8 to 64 bytes, then a reset", "block", 1.2, True),
+    ("tree", "(b) expression tree, a std::string in each node, built and dropped", "node", 1.2, True),
+    ("request", "(c) requests of 100 mixed blocks, each back to where it began", "block", 1.2, True),
+    ("vector", "(d) std::vector, push_back", "element", 1.0, False),
+    ("list", "(d) std::list, push_back", "element", 1.0, False),
+    ("unordered_map", "(d) std::unordered_map, emplace", "element", 1.0, False),
+    ("map", "(d) std::map, emplace", "element", 1.0, False),
 ]
 GROWTH_LIMIT = 1.10
 
@@ -161,7 +163,7 @@ def label(peer):
 def print_time_tables(figures, out):
     sizes = sorted({n for _, _, n in figures})
     summary = []
-    for workload, title, unit, target in WORKLOADS:
+    for workload, title, unit, target, flat in WORKLOADS:
         rows = {(p, n): v for (w, p, n), v in figures.items() if w == workload}
         if not rows:
             continue
@@ -184,7 +186,7 @@ def print_time_tables(figures, out):
             ratio = figure[0] / row["arena"][0]
             summary.append((workload, n, row["arena"][0], peer, figure[0], ratio, target))
         ours = [rows[("arena", n)][0] for n in sizes if ("arena", n) in rows]
-        if len(ours) > 1:
+        if flat and len(ours) > 1:
             growth = ours[-1] / ours[0]
             out.write(f"  arena from N = {sizes[0]} to {sizes[-1]}: {growth:.2f}x per {unit} "
                       f"(target within {GROWTH_LIMIT:.2f}x): {verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)}\n")
@@ -201,7 +203,7 @@ def print_instruction_tables(figures, sizes, out):
     out.write(f"\nInstructions per item under callgrind: (count at N = {large} - count at N = {small}) / "
               f"({large} - {small}); beside it the whole pass per item at each N\n")
     summary = []
-    for workload, title, unit, target in WORKLOADS:
+    for workload, title, unit, target, flat in WORKLOADS:
         rows = {name.split("/", 1)[1]: c for name, c in figures.items() if name.split("/", 1)[0] == workload}
         if not rows:
             continue
@@ -215,14 +217,16 @@ def print_instruction_tables(figures, sizes, out):
         if "arena" in marginal:
             peer, figure = best_peer(marginal)
             growth = (rows["arena"][large] / large) / (rows["arena"][small] / small)
-            summary.append((workload, marginal["arena"], peer, figure, figure / marginal["arena"], target, growth))
+            summary.append((workload, marginal["arena"], peer, figure, figure / marginal["arena"], target,
+                            growth if flat else None))
     out.write("\nSummary, instructions: the arena's marginal count against the fewest of any peer\n")
     out.write(f"  {'workload':<14}{'arena':>9}  {'fewest peer':<32}{'its':>9}{'ratio':>8}{'target':>9}  verdict"
               f"   arena per item, N = {large} / N = {small}\n")
     for workload, ours, peer, theirs, ratio, target, growth in summary:
         out.write(f"  {workload:<14}{fmt(ours):>9}  {peer:<32}{fmt(theirs):>9}{ratio:>7.2f}x"
-                  f"{'>= ' + format(target, '.1f') + 'x':>9}  {verdict(ratio >= target):<7}   {growth:.2f}x "
-                  f"({verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)})\n")
+                  f"{'>= ' + format(target, '.1f') + 'x':>9}  {verdict(ratio >= target):<7}   "
+                  + ("-" if growth is None else f"{growth:.2f}x ({verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)})")
+                  + "\n")
 
 
 def write_report(figures, path):
@@ -239,6 +243,18 @@ def write_report(figures, path):
         report.write("\n")
 
 
+def read_report(path):
+    """The figures of a report written by --out, back as {(workload, allocator, N): figure}."""
+    with open(path, encoding="utf-8") as report:
+        runs = json.load(report)["benchmarks"]
+    stats = {}
+    for run in runs:
+        workload, peer, n = run["run_name"].split("/")
+        stats.setdefault((workload, peer, int(n)), {})[run["aggregate_name"]] = 1e9 / run["items_per_second"]
+    # The slowest round has the smallest rate, the "min" aggregate.
+    return {case: (s["median"], s["max"], s["min"]) for case, s in stats.items()}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", default="build/default/benchmark/peers/bump_peers")
@@ -249,11 +265,15 @@ def main():
     parser.add_argument("--cpus", default="", help="comma-separated cores to pin to, one worker each")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--out", help="write the time figures as JSON, for benchmark/compare/charts.py --peers")
+    parser.add_argument("--from", dest="report", help="print the time tables of a report written by --out")
     parser.add_argument("--instructions", action="store_true")
     parser.add_argument("--valgrind", default="valgrind")
     parser.add_argument("--jobs", type=int, default=4, help="callgrind processes at once")
     args = parser.parse_args()
 
+    if args.report:
+        print_time_tables(read_report(args.report), sys.stdout)
+        return 0
     cases = [c for c in list_cases(args.program) if re.search(args.filter, f"{c[0]}/{c[1]}")]
     if args.instructions:
         args.size_list = [int(s) for s in (args.sizes or "1000,100000").split(",")]
