@@ -467,6 +467,10 @@ private:
     // A chunk of `want` bytes from upstream, or fewer (but at least `needed`) when the limit
     // leaves less. The kept spare is given up first if that makes room. Null on refusal.
     chunk* take_chunk(std::size_t want, std::size_t needed) noexcept {
+        // Its refusal would be a throw, and a throw takes its exception object from the heap.
+        if (upstream_ == std::pmr::null_memory_resource()) {
+            return nullptr;
+        }
         std::size_t room = limit_ > held_ ? limit_ - held_ : 0;
         if (needed > room) {
             if (spare_ == nullptr || needed > room + spare_->size) {

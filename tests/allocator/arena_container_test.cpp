@@ -20,6 +20,8 @@
 namespace {
 
 using bump_arenas::arena;
+using bump_arenas::arena_allocator;
+using bump_arenas::arena_resource;
 
 template <typename T>
 using Alloc = arena_allocator<T, arena>;
