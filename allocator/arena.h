@@ -30,14 +30,21 @@ class arena {
     struct destructor_record;
     struct mark_record;
 
+    // Everything but the cursor and the end of its region; one block, so that create can
+    // save it in a few moves.
+    struct state {
+        chunk* current;  // null: the caller's buffer, or no memory at all
+        chunk* head;     // newest chunk taken; later ones are returned on the way back
+        chunk* spare;    // one free chunk kept for reuse
+        destructor_record* destructors;
+        mark_record* marks;
+        std::size_t retired;  // bytes handed out from regions no longer current
+    };
     // Where the arena stands: enough to come back to it.
     struct position {
         std::uintptr_t cursor;
         std::uintptr_t end;
-        chunk* current;  // null: the caller's buffer, or no memory at all
-        chunk* head;     // newest chunk taken; later ones are returned on the way back
-        destructor_record* destructors;
-        std::size_t retired;
+        state s;
     };
 
 public:
@@ -111,12 +118,7 @@ public:
     arena(arena&& other) noexcept
         : cursor_(other.cursor_),
           end_(other.end_),
-          current_(other.current_),
-          head_(other.head_),
-          spare_(other.spare_),
-          destructors_(other.destructors_),
-          marks_(other.marks_),
-          retired_(other.retired_),
+          s_(other.s_),
           held_(other.held_),
           chunks_(other.chunks_),
           serial_(other.serial_),
@@ -138,12 +140,7 @@ public:
             BUMP_ARENA_UNPOISON(buffer_, buffer_size_);
             cursor_ = other.cursor_;
             end_ = other.end_;
-            current_ = other.current_;
-            head_ = other.head_;
-            spare_ = other.spare_;
-            destructors_ = other.destructors_;
-            marks_ = other.marks_;
-            retired_ = other.retired_;
+            s_ = other.s_;
             held_ = other.held_;
             chunks_ = other.chunks_;
             serial_ = other.serial_;
@@ -208,13 +205,11 @@ public:
                 return detail::construct_at<T>(take(sizeof(T), alignof(T)), std::forward<Args>(args)...);
             } else {
                 const position before = here();
-                chunk* const spare = spare_;
-                mark_record* const marks = marks_;
                 void* const block = take(sizeof(T), alignof(T));
                 try {
                     return detail::construct_at<T>(block, std::forward<Args>(args)...);
                 } catch (...) {
-                    restore(before, marks, spare);
+                    restore(before);
                     throw;
                 }
             }
@@ -230,18 +225,16 @@ public:
                 object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
             } else {
                 const position before = here();
-                chunk* const spare = spare_;
-                mark_record* const marks = marks_;
                 block = static_cast<unsigned char*>(take(offset + sizeof(T), alignment));
                 try {
                     object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
                 } catch (...) {
-                    restore(before, marks, spare);
+                    restore(before);
                     throw;
                 }
             }
             // Linked only once built: a failed constructor leaves no record behind.
-            destructors_ = ::new (block) destructor_record{destructors_, &destroy<T>};
+            s_.destructors = ::new (block) destructor_record{s_.destructors, &destroy<T>};
             return object;
         }
     }
@@ -251,13 +244,13 @@ public:
     /// std::bad_alloc like any request.
     mark checkpoint() {
         const std::uintptr_t before = cursor_;
-        const chunk* const region = current_;
+        const chunk* const region = s_.current;
         void* const block = take(sizeof(mark_record), alignof(mark_record));
-        marks_ = ::new (block) mark_record{marks_, ++serial_};
+        s_.marks = ::new (block) mark_record{s_.marks, ++serial_};
         mark m;
-        m.record = reinterpret_cast<std::uintptr_t>(marks_);
+        m.record = reinterpret_cast<std::uintptr_t>(s_.marks);
         m.serial = serial_;
-        m.before = current_ == region ? before : m.record;
+        m.before = s_.current == region ? before : m.record;
         m.at = here();
         return m;
     }
@@ -277,9 +270,9 @@ public:
     /// The caller's buffer and the largest chunk are kept for reuse; other chunks go back.
     void reset() noexcept {
         run_destructors(nullptr);
-        marks_ = nullptr;
-        chunk* keep = spare_;
-        for (chunk* c = head_; c != nullptr;) {
+        s_.marks = nullptr;
+        chunk* keep = s_.spare;
+        for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
             if (keep == nullptr || c->size > keep->size) {
                 std::swap(keep, c);
@@ -289,16 +282,16 @@ public:
             }
             c = older;
         }
-        head_ = nullptr;
-        spare_ = nullptr;
-        retired_ = 0;
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.retired = 0;
         if (buffer_ != nullptr) {
             BUMP_ARENA_POISON(buffer_, buffer_size_);
             enter_buffer();
-            spare_ = keep;
+            s_.spare = keep;
         } else if (keep != nullptr) {
             keep->prev = nullptr;
-            head_ = keep;
+            s_.head = keep;
             enter(keep);
         } else {
             enter_nothing();
@@ -312,18 +305,18 @@ public:
     /// buffer is kept and reused. Chunk sizes start again from the initial one.
     void release() noexcept {
         run_destructors(nullptr);
-        marks_ = nullptr;
-        for (chunk* c = head_; c != nullptr;) {
+        s_.marks = nullptr;
+        for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
             give_back(c);
             c = older;
         }
-        if (spare_ != nullptr) {
-            give_back(spare_);
+        if (s_.spare != nullptr) {
+            give_back(s_.spare);
         }
-        head_ = nullptr;
-        spare_ = nullptr;
-        retired_ = 0;
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.retired = 0;
         next_size_ = initial_;
         if (buffer_ != nullptr) {
             BUMP_ARENA_POISON(buffer_, buffer_size_);
@@ -335,7 +328,7 @@ public:
 
     /// Bytes handed out since the arena was last empty, padding and the arena's own records
     /// included.
-    std::size_t bytes_allocated() const noexcept { return retired_ + (cursor_ - region_begin()); }
+    std::size_t bytes_allocated() const noexcept { return s_.retired + (cursor_ - region_begin()); }
 
     /// Bytes of memory held: every chunk (headers and the kept spare included) and the
     /// caller's buffer.
@@ -435,9 +428,9 @@ private:
         const std::size_t needed = align_up(sizeof(chunk) + padding + size, chunk_alignment);
         chunk* c = nullptr;
         bool becomes_current = true;
-        if (spare_ != nullptr && spare_->size >= needed) {
-            c = spare_;
-            spare_ = nullptr;
+        if (s_.spare != nullptr && s_.spare->size >= needed) {
+            c = s_.spare;
+            s_.spare = nullptr;
         } else if (needed > next_size_) {
             c = take_chunk(needed, needed);
             becomes_current = false;
@@ -450,15 +443,15 @@ private:
         if (c == nullptr) {
             return nullptr;
         }
-        c->prev = head_;
-        head_ = c;
+        c->prev = s_.head;
+        s_.head = c;
         const std::uintptr_t block = align_up(begin(c), alignment);
         if (becomes_current) {
-            retired_ += cursor_ - region_begin();
+            s_.retired += cursor_ - region_begin();
             enter(c);
             cursor_ = block + size;
         } else {
-            retired_ += block + size - begin(c);
+            s_.retired += block + size - begin(c);
         }
         BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
         return reinterpret_cast<void*>(block);
@@ -473,11 +466,11 @@ private:
         }
         std::size_t room = limit_ > held_ ? limit_ - held_ : 0;
         if (needed > room) {
-            if (spare_ == nullptr || needed > room + spare_->size) {
+            if (s_.spare == nullptr || needed > room + s_.spare->size) {
                 return nullptr;
             }
-            give_back(spare_);
-            spare_ = nullptr;
+            give_back(s_.spare);
+            s_.spare = nullptr;
             room = limit_ - held_;
         }
         if (want > room) {
@@ -508,88 +501,98 @@ private:
     }
 
     void enter(chunk* c) noexcept {
-        current_ = c;
+        s_.current = c;
         cursor_ = begin(c);
         end_ = end(c);
     }
     void enter_buffer() noexcept {
-        current_ = nullptr;
+        s_.current = nullptr;
         cursor_ = reinterpret_cast<std::uintptr_t>(buffer_);
         end_ = cursor_ + buffer_size_;
     }
     void enter_nothing() noexcept {
-        current_ = nullptr;
+        s_.current = nullptr;
         cursor_ = reinterpret_cast<std::uintptr_t>(nothing_);
         end_ = cursor_;
     }
     std::uintptr_t region_begin() const noexcept {
-        if (current_ != nullptr) {
-            return begin(current_);
+        if (s_.current != nullptr) {
+            return begin(s_.current);
         }
         return buffer_ != nullptr ? reinterpret_cast<std::uintptr_t>(buffer_) : cursor_;
     }
 
-    position here() const noexcept { return position{cursor_, end_, current_, head_, destructors_, retired_}; }
+    position here() const noexcept { return position{cursor_, end_, s_}; }
 
     void run_destructors(const destructor_record* until) noexcept {
-        while (destructors_ != until) {
-            destructor_record* const record = destructors_;
-            destructors_ = record->prev;
+        while (s_.destructors != until) {
+            destructor_record* const record = s_.destructors;
+            s_.destructors = record->prev;
             record->destroy(record);
         }
     }
 
     // Back to `to`: destructors since run, chunks since returned (the largest kept as the
-    // spare), and the freed bytes poisoned.
+    // spare), and the freed bytes poisoned. The live marks become `marks`.
     void unwind(const position& to, mark_record* marks) noexcept {
-        run_destructors(to.destructors);
-        while (head_ != to.head) {
-            chunk* c = head_;
-            head_ = c->prev;
-            if (spare_ == nullptr || c->size > spare_->size) {
-                std::swap(spare_, c);
+        run_destructors(to.s.destructors);
+        while (s_.head != to.s.head) {
+            chunk* c = s_.head;
+            s_.head = c->prev;
+            if (s_.spare == nullptr || c->size > s_.spare->size) {
+                std::swap(s_.spare, c);
             }
             if (c != nullptr) {
                 give_back(c);
             }
         }
-        if (spare_ != nullptr) {
-            BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(spare_)), spare_->size - sizeof(chunk));
+        if (s_.spare != nullptr) {
+            BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(s_.spare)), s_.spare->size - sizeof(chunk));
         }
-        settle(to, marks);
+        chunk* const spare = s_.spare;
+        settle(to);
+        s_.spare = spare;
+        s_.marks = marks;
     }
 
     // After a constructor threw: as unwind, but the spare is the one held before the call, so
     // that every figure is as it was.
-    void restore(const position& to, mark_record* marks, chunk* spare) noexcept {
-        run_destructors(to.destructors);
-        while (head_ != to.head) {
-            chunk* const c = head_;
-            head_ = c->prev;
-            if (c == spare) {
-                spare_ = c;
+    void restore(const position& to) noexcept {
+        run_destructors(to.s.destructors);
+        bool spareKept = s_.spare == to.s.spare;
+        while (s_.head != to.s.head) {
+            chunk* const c = s_.head;
+            s_.head = c->prev;
+            if (c == to.s.spare) {
                 BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(c)), c->size - sizeof(chunk));
+                spareKept = true;
             } else {
                 give_back(c);
             }
         }
-        settle(to, marks);
+        // A chunk a rewind inside the constructor kept goes back; a spare the limit made the
+        // call give back is gone for good.
+        if (s_.spare != nullptr && s_.spare != to.s.spare) {
+            give_back(s_.spare);
+        }
+        settle(to);
+        if (!spareKept) {
+            s_.spare = nullptr;
+        }
     }
 
-    void settle(const position& to, mark_record* marks) noexcept {
+    void settle(const position& to) noexcept {
         BUMP_ARENA_POISON(reinterpret_cast<void*>(to.cursor), to.end - to.cursor);
         cursor_ = to.cursor;
         end_ = to.end;
-        current_ = to.current;
-        retired_ = to.retired;
-        marks_ = marks;
+        s_ = to.s;
     }
 
     // A mark is live when its record is still on the list of live marks with the serial it
     // was made with; the list is walked by address only, so a stale mark is never followed.
     // With `drop`, the mark's own record goes too (a scope's end: its mark dies with it).
     bool rewind_to(const mark& m, bool drop) noexcept {
-        mark_record* record = marks_;
+        mark_record* record = s_.marks;
         while (record != nullptr && reinterpret_cast<std::uintptr_t>(record) != m.record) {
             record = record->prev;
         }
@@ -608,12 +611,12 @@ private:
 
     // Leaves the arena empty, holding nothing, with its options: what a move leaves behind.
     void forget() noexcept {
-        current_ = nullptr;
-        head_ = nullptr;
-        spare_ = nullptr;
-        destructors_ = nullptr;
-        marks_ = nullptr;
-        retired_ = 0;
+        s_.current = nullptr;
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.destructors = nullptr;
+        s_.marks = nullptr;
+        s_.retired = 0;
         held_ = 0;
         chunks_ = 0;
         buffer_ = nullptr;
@@ -629,13 +632,8 @@ private:
     // The fast path's two fields first.
     std::uintptr_t cursor_;
     std::uintptr_t end_;
-    chunk* current_ = nullptr;
-    chunk* head_ = nullptr;
-    chunk* spare_ = nullptr;
-    destructor_record* destructors_ = nullptr;
-    mark_record* marks_ = nullptr;
-    std::size_t retired_ = 0;  // bytes handed out from regions no longer current
-    std::size_t held_ = 0;     // bytes of chunks held from upstream, the spare included
+    state s_{};
+    std::size_t held_ = 0;  // bytes of chunks held from upstream, the spare included
     std::size_t chunks_ = 0;
     std::uint64_t serial_ = 0;
     std::pmr::memory_resource* upstream_;

@@ -14,6 +14,7 @@ public:
     std::size_t outstanding_blocks = 0;
     std::size_t allocations = 0;
     bool refuse = false;
+    std::size_t largest = static_cast<std::size_t>(-1);  // larger requests are refused
     bool unknown_block_returned = false;
 
     // Whether [p, p + size) lies inside one block handed out and not yet given back.
@@ -38,7 +39,7 @@ private:
     std::size_t count = 0;
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        if (refuse || count == capacity) {
+        if (refuse || bytes > largest || count == capacity) {
             throw std::bad_alloc();
         }
         void* const p = std::pmr::new_delete_resource()->allocate(bytes, alignment);
