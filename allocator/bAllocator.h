@@ -20,10 +20,13 @@ public:
     /// Frees the buffer: every block handed out becomes invalid.
     ~bAllocator();
 
-    // One owner per buffer: a copy or a move would free it twice.
+    /// Not copyable: one owner per buffer, which a copy would free twice.
     bAllocator(const bAllocator&) = delete;
+    /// Not copy-assignable, for the same reason.
     bAllocator& operator=(const bAllocator&) = delete;
+    /// Not movable: blocks handed out point into the buffer the arena owns.
     bAllocator(bAllocator&&) = delete;
+    /// Not move-assignable, for the same reason.
     bAllocator& operator=(bAllocator&&) = delete;
 
     /// Reserves `count` elements of T at the cursor and counts one live allocation.

@@ -28,10 +28,13 @@ public:
         delete[] base;
     }
 
-    // One owner per buffer: a copy or a move would release it twice.
+    /// Not copyable: one owner per buffer, which a copy would release twice.
     downBump(const downBump&) = delete;
+    /// Not copy-assignable, for the same reason.
     downBump& operator=(const downBump&) = delete;
+    /// Not movable: blocks handed out point into the buffer the arena owns.
     downBump(downBump&&) = delete;
+    /// Not move-assignable, for the same reason.
     downBump& operator=(downBump&&) = delete;
 
     /// Reserves `count` elements of T directly below the previous block and returns its
