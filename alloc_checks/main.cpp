@@ -8,6 +8,6 @@ const char* groups[] = {"Bump"};
 
 int main() {
     // The report goes out through printf, the tests' own texts through std::cout.
-    return FinishOutput("bump_checks", RunCheckGroups(groups, std::size(groups), std::cerr), std::cout, stdout,
-                        std::cerr);
+    return bump_arenas::FinishOutput("bump_checks", RunCheckGroups(groups, std::size(groups), std::cerr), std::cout,
+                                     stdout, std::cerr);
 }

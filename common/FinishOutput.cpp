@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace bump_arenas {
+
 int FinishOutput(const char* program, int status, std::ostream& out, std::FILE* file, std::ostream& err) {
     // A failed write leaves its mark on the stream that made it: badbit on `out`, the error
     // indicator on `file`. Both are flushed first, so nothing still buffered escapes the test.
@@ -13,3 +15,5 @@ int FinishOutput(const char* program, int status, std::ostream& out, std::FILE* 
     }
     return status;
 }
+
+}  // namespace bump_arenas

@@ -7,4 +7,8 @@
 // anything written to either was lost (a full device, a closed descriptor), writes one line
 // "<program>: cannot write standard output" to `err` and returns 1. Otherwise returns
 // `status` unchanged.
+namespace bump_arenas {
+
 int FinishOutput(const char* program, int status, std::ostream& out, std::FILE* file, std::ostream& err);
+
+}  // namespace bump_arenas

@@ -2,8 +2,11 @@
 
 #include "allocator/bAllocator.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -12,35 +15,70 @@
 
 namespace {
 
-enum class Read { Ok, Bad, End, Lost };
+enum class Read { Ok, Bad, End, Lost, Failed };
+
+// Where the input comes from: the stream, and the C stream under it when there is one. The
+// stream alone cannot tell a failed read from the end of the input (both end extraction
+// with eofbit); the C stream's error indicator can.
+struct Input {
+    std::istream& in;
+    std::FILE* source;
+    // errno when the failure was seen: the failed read's, since nothing between sets it.
+    int error = 0;
+
+    bool readFailed() {
+        if (source != nullptr && std::ferror(source) != 0) {
+            error = errno;
+            return true;
+        }
+        return in.bad();
+    }
+};
 
 // Formatted extraction of one value, after the prompt in `out` has been flushed: once the
-// output is lost, nothing more is read. A token that is not a number of the expected kind
-// (or an int outside 32 bits) is dropped with the rest of its line, so the dialogue can go
-// on, whether or not a line end follows it; only input that holds no further token ends it.
+// output is lost, nothing more is read. Only input that holds no further token is its end;
+// a read that fails is told apart from it.
 template <typename T>
-Read readValue(std::istream& in, std::ostream& out, T& value) {
+Read readValue(Input& input, std::ostream& out, T& value) {
     if (!out.flush()) {
         return Read::Lost;
     }
-    if ((in >> std::ws).eof()) {
-        return Read::End;
+    if ((input.in >> std::ws).eof()) {
+        return input.readFailed() ? Read::Failed : Read::End;
     }
-    if (in >> value) {
+    if (input.in >> value) {
         return Read::Ok;
     }
-    in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return Read::Bad;
+    return input.readFailed() ? Read::Failed : Read::Bad;
+}
+
+// A menu entry's read: a token that is not a number of the expected kind (or an int outside
+// 32 bits) is dropped with the rest of its line, so the dialogue can go on, whether or not a
+// line end follows it. A read that fails while dropping it shows at the next read.
+template <typename T>
+Read readEntry(Input& input, std::ostream& out, T& value) {
+    const Read read = readValue(input, out, value);
+    if (read == Read::Bad) {
+        input.in.clear();
+        input.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return read;
 }
 
 // Whether a read ends the dialogue, and with which status: the end of the input as the exit
-// item would, lost output with 1 (the caller reports it).
+// item would, lost output with 1 (the caller reports it), a failed read with 1 and a message.
 bool ends(Read read) {
-    return read == Read::End || read == Read::Lost;
+    return read == Read::End || read == Read::Lost || read == Read::Failed;
 }
-int endStatus(Read read) {
-    return read == Read::Lost ? 1 : 0;
+int endStatus(Read read, const Input& input, std::ostream& err) {
+    if (read == Read::Failed) {
+        err << "bump_console: cannot read standard input";
+        if (input.error != 0) {
+            err << ": " << std::strerror(input.error);
+        }
+        err << std::endl;
+    }
+    return read == Read::End ? 0 : 1;
 }
 
 // Truncates toward zero. A value that is negative after truncation, not below 2^64, or
@@ -68,14 +106,14 @@ const char* const kRefused = "Insufficient memory for allocation.";
 
 // The menu loop: the four tests run one after another in every pass, and each option
 // that acts sets the choice to 0, so at most one acts per pass.
-int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
+int runMenu(bAllocator& arena, Input& input, std::ostream& out, std::ostream& err) {
     std::int32_t choice = 6;
     while (choice != 5) {
         printMenu(out);
         out << "Please enter your choice here: ";
-        const Read read = readValue(in, out, choice);
+        const Read read = readEntry(input, out, choice);
         if (ends(read)) {
-            return endStatus(read);
+            return endStatus(read, input, err);
         }
         if (read == Read::Bad) {
             choice = 0;
@@ -85,9 +123,9 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
         if (choice == 1) {
             out << "Please enter integer value: ";
             std::int32_t integerEntry = 0;
-            const Read entry = readValue(in, out, integerEntry);
+            const Read entry = readEntry(input, out, integerEntry);
             if (ends(entry)) {
-                return endStatus(entry);
+                return endStatus(entry, input, err);
             }
             if (entry == Read::Ok) {
                 const auto count = static_cast<std::uint64_t>(static_cast<std::int64_t>(integerEntry));
@@ -98,9 +136,9 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
         if (choice == 2) {
             out << "Please enter double value: ";
             double doubleEntry = 0.0;
-            const Read entry = readValue(in, out, doubleEntry);
+            const Read entry = readEntry(input, out, doubleEntry);
             if (ends(entry)) {
-                return endStatus(entry);
+                return endStatus(entry, input, err);
             }
             if (entry == Read::Ok) {
                 const std::uint64_t count = countFromDouble(doubleEntry);
@@ -126,16 +164,20 @@ int runMenu(bAllocator& arena, std::istream& in, std::ostream& out) {
 
 }  // namespace
 
-int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+namespace bump_arenas {
+
+int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::FILE* source) {
+    Input input{in, source};
     out << "Please enter size of heap required (1024 reccomended): ";
     std::int32_t capacityEntry = 0;
-    switch (readValue(in, out, capacityEntry)) {
+    // A bad token here decides the end, so nothing after it is read.
+    switch (const Read read = readValue(input, out, capacityEntry)) {
         case Read::Ok:
             break;
         case Read::End:
-            return 0;
         case Read::Lost:
-            return 1;
+        case Read::Failed:
+            return endStatus(read, input, err);
         case Read::Bad:
             err << "bump_console: the heap size must be a whole number between -2147483648 and 2147483647" << std::endl;
             return 1;
@@ -150,5 +192,7 @@ int RunConsoleDialogue(std::istream& in, std::ostream& out, std::ostream& err) {
         err << "bump_console: cannot reserve a heap of " << capacity << " bytes" << std::endl;
         return 1;
     }
-    return runMenu(*arena, in, out);
+    return runMenu(*arena, input, out, err);
 }
+
+}  // namespace bump_arenas

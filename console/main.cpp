@@ -4,6 +4,6 @@
 #include <iostream>
 
 int main() {
-    const int status = RunConsoleDialogue(std::cin, std::cout, std::cerr);
-    return FinishOutput("bump_console", status, std::cout, stdout, std::cerr);
+    const int status = bump_arenas::RunConsoleDialogue(std::cin, std::cout, std::cerr, stdin);
+    return bump_arenas::FinishOutput("bump_console", status, std::cout, stdout, std::cerr);
 }

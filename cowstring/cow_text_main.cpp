@@ -4,5 +4,5 @@
 #include <iostream>
 
 int main() {
-    return FinishOutput("cow_text_demo", runCowTextDemo(std::cout), std::cout, stdout, std::cerr);
+    return bump_arenas::FinishOutput("cow_text_demo", runCowTextDemo(std::cout), std::cout, stdout, std::cerr);
 }

@@ -5,5 +5,5 @@
 
 int main() {
     // The release line, written as the script ends, goes to std::cout too.
-    return FinishOutput("shared_coord_demo", runSharedCoordDemo(std::cout), std::cout, stdout, std::cerr);
+    return bump_arenas::FinishOutput("shared_coord_demo", runSharedCoordDemo(std::cout), std::cout, stdout, std::cerr);
 }

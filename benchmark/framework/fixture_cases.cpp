@@ -99,7 +99,7 @@ void locCaseEmptyTestsInProgram(benchmark::State& state) {
     }
     bool passed = count > 0;
     for (auto _ : state) {
-        passed = RunTestProgram(3, argv, stdout, stderr) == 0 && passed;
+        passed = bump_arenas::RunTestProgram(3, argv, stdout, stderr) == 0 && passed;
     }
     if (!passed) {
         state.SkipWithError("the empty tests did not all pass");

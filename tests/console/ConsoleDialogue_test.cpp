@@ -1,13 +1,21 @@
 #include "console/ConsoleDialogue.h"
 
 #include <gtest/gtest.h>
+#include <ext/stdio_sync_filebuf.h>
 
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,7 +32,7 @@ Outcome converse(const std::string& input) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunConsoleDialogue(in, out, err);
+    const int status = bump_arenas::RunConsoleDialogue(in, out, err);
     return {out.str(), err.str(), status};
 }
 
@@ -148,12 +156,109 @@ TEST(ConsoleDialogue, AFailedWriteEndsItBeforeTheNextRead) {
         FullBuffer buffer(c.room);
         std::ostream out(&buffer);
         std::ostringstream err;
-        EXPECT_EQ(RunConsoleDialogue(in, out, err), 1) << c.room;
+        EXPECT_EQ(bump_arenas::RunConsoleDialogue(in, out, err), 1) << c.room;
         EXPECT_EQ(err.str(), "") << "the caller reports it";
         EXPECT_EQ(buffer.text, full.substr(0, c.room));
         in.clear();
         EXPECT_EQ(in.tellg(), c.read) << c.room;
     }
+}
+
+// A C stream that serves `text` and then either ends or fails with EIO, read through the
+// same kind of buffer as std::cin's, so the dialogue sees what it sees on a real descriptor.
+class ScriptedInput {
+public:
+    ScriptedInput(std::string text, bool fails) : text_(std::move(text)), fails_(fails) {
+        file_ = fopencookie(this, "r", {&ScriptedInput::read, nullptr, nullptr, nullptr});
+    }
+    ~ScriptedInput() { std::fclose(file_); }
+    ScriptedInput(const ScriptedInput&) = delete;
+    ScriptedInput& operator=(const ScriptedInput&) = delete;
+
+    std::FILE* file() const { return file_; }
+
+private:
+    static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+        auto* self = static_cast<ScriptedInput*>(cookie);
+        if (self->at_ == self->text_.size()) {
+            if (self->fails_) {
+                errno = EIO;
+                return -1;
+            }
+            return 0;
+        }
+        const std::size_t n = std::min(size, self->text_.size() - self->at_);
+        std::memcpy(buffer, self->text_.data() + self->at_, n);
+        self->at_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    std::string text_;
+    bool fails_;
+    std::size_t at_ = 0;
+    std::FILE* file_;
+};
+
+TEST(ConsoleDialogue, AFailedReadIsNotTheEndOfInput) {
+    // The text read before the failure, and the prompt at which it strikes.
+    const struct {
+        const char* input;
+        const char* prompt;
+    } cases[] = {
+        {"", "Please enter size of heap required (1024 reccomended): "},
+        {"10", "Please enter your choice here: "},  // within the capacity's token
+        {"1024\n", "Please enter your choice here: "},
+        {"1024\n1\n", "Please enter integer value: "},
+        {"1024\n2\n", "Please enter double value: "},
+        {"1024\n1\nx", "Please enter your choice here: "},  // while a bad token's line is dropped
+        {"1024\n7", "Please enter your choice here: "},
+    };
+    for (const auto& c : cases) {
+        for (const bool fails : {false, true}) {
+            ScriptedInput input(c.input, fails);
+            __gnu_cxx::stdio_sync_filebuf<char> buffer(input.file());
+            std::istream in(&buffer);
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = bump_arenas::RunConsoleDialogue(in, out, err, input.file());
+            const std::string text = out.str();
+            EXPECT_EQ(text.substr(text.size() - std::strlen(c.prompt)), c.prompt) << c.input;
+            if (fails) {
+                EXPECT_EQ(status, 1) << c.input;
+                EXPECT_EQ(err.str(), "bump_console: cannot read standard input: Input/output error\n") << c.input;
+            } else {
+                EXPECT_EQ(status, 0) << c.input;
+                EXPECT_EQ(err.str(), "") << c.input;
+            }
+        }
+    }
+}
+
+// Endless NUL bytes, counting what is taken.
+class EndlessZeros : public std::streambuf {
+public:
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override {
+        std::memset(chunk, 0, sizeof chunk);
+        taken += sizeof chunk;
+        setg(chunk, chunk, chunk + sizeof chunk);
+        return traits_type::to_int_type(chunk[0]);
+    }
+
+private:
+    char chunk[64];
+};
+
+TEST(ConsoleDialogue, ABadCapacityEndsItWithoutReadingTheRestOfItsLine) {
+    EndlessZeros zeros;
+    std::istream in(&zeros);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(bump_arenas::RunConsoleDialogue(in, out, err), 1);
+    EXPECT_LE(zeros.taken, 64u);
+    EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
 }
 
 }  // namespace

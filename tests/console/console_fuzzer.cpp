@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunConsoleDialogue(in, out, err);
+    const int status = bump_arenas::RunConsoleDialogue(in, out, err);
     if (status != 0 && status != 1) {
         __builtin_trap();
     }
