@@ -6,31 +6,42 @@
 #include <new>
 #include <type_traits>
 
-// A standard allocator over an arena (bAllocator or downBump), which it refers to and never
-// owns: the arena must outlive every container that uses it.
-//   downBump arena(1 << 20);
-//   std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, downBump>> m(arena);
-// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
-// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
-// does nothing on a downBump. Two allocators are equal when they use one arena. The
-// allocator travels with the memory on container assignment and swap, so containers on two
-// different arenas can be swapped and assigned safely.
+/// \file
+/// bump_arenas::arena_allocator: a standard allocator over an arena.
+
 namespace bump_arenas {
 
+/// A standard allocator over an arena (bAllocator or downBump), which it refers to and never
+/// owns: the arena must outlive every container that uses it.
+/// \code
+/// downBump arena(1 << 20);
+/// std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, downBump>> m(arena);
+/// \endcode
+/// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
+/// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
+/// does nothing on a downBump. Two allocators are equal when they use one arena. The
+/// allocator travels with the memory on container assignment and swap, so containers on two
+/// different arenas can be swapped and assigned safely.
 template <typename T, typename Arena>
 class arena_allocator {
 public:
-    using value_type = T;
+    using value_type = T;  ///< The element type.
+    /// The allocator travels with the memory on copy assignment,
     using propagate_on_container_copy_assignment = std::true_type;
+    /// on move assignment,
     using propagate_on_container_move_assignment = std::true_type;
+    /// and on swap.
     using propagate_on_container_swap = std::true_type;
 
-    // Not explicit, so a container can be built straight from the arena.
+    /// An allocator over `arena`. Not explicit, so a container can be built straight from
+    /// the arena.
     arena_allocator(Arena& arena) noexcept : source(&arena) {}
 
+    /// The same arena, for another element type (as containers rebind).
     template <typename U>
     arena_allocator(const arena_allocator<U, Arena>& other) noexcept : source(&other.arena()) {}
 
+    /// `count` elements aligned for T; throws std::bad_alloc when the arena cannot give them.
     T* allocate(std::size_t count) {
         T* const block = source->template allocAligned<T>(count);
         if (block == nullptr) {
@@ -39,19 +50,23 @@ public:
         return block;
     }
 
+    /// Ends one live allocation of a bAllocator; nothing on the other arenas.
     void deallocate(T*, std::size_t) noexcept { detail::release_one(*source); }
 
+    /// The arena.
     Arena& arena() const noexcept { return *source; }
 
 private:
     Arena* source;
 };
 
+/// True when both use one arena.
 template <typename T, typename U, typename Arena>
 bool operator==(const arena_allocator<T, Arena>& a, const arena_allocator<U, Arena>& b) noexcept {
     return &a.arena() == &b.arena();
 }
 
+/// False when both use one arena.
 template <typename T, typename U, typename Arena>
 bool operator!=(const arena_allocator<T, Arena>& a, const arena_allocator<U, Arena>& b) noexcept {
     return !(a == b);

@@ -6,22 +6,29 @@
 #include <memory_resource>
 #include <new>
 
-// A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
-// never owns: the arena must outlive the resource and every container that uses it.
-//   bAllocator arena(1 << 20);
-//   bump_arenas::arena_resource<bAllocator> resource(arena);
-//   std::pmr::vector<double> values(&resource);
-// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
-// arena's own way of reporting it. Giving a block back ends one live allocation of a
-// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
-// downBump.
+/// \file
+/// bump_arenas::arena_resource: a std::pmr::memory_resource over an arena.
+
 namespace bump_arenas {
 
+/// A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
+/// never owns: the arena must outlive the resource and every container that uses it.
+/// \code
+/// bAllocator arena(1 << 20);
+/// bump_arenas::arena_resource<bAllocator> resource(arena);
+/// std::pmr::vector<double> values(&resource);
+/// \endcode
+/// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
+/// arena's own way of reporting it. Giving a block back ends one live allocation of a
+/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
+/// downBump.
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:
+    /// A resource over `arena`.
     explicit arena_resource(Arena& arena) noexcept : source(&arena) {}
 
+    /// The arena.
     Arena& arena() const noexcept { return *source; }
 
 private:

@@ -21,6 +21,24 @@ my_string::my_string(const char* text) {
     buffer = newBuffer.release();
 }
 
+my_string::my_string(std::string_view text) {
+    // The text ends at its first NUL, as everywhere else in this type.
+    // An empty view may have no data at all, which memchr and memcpy must not see.
+    const void* const nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) : text.size();
+    if (length == static_cast<std::size_t>(-1)) {
+        throw std::length_error("my_string: text too long");
+    }
+    std::unique_ptr<char[]> newBuffer(new char[length + 1]);
+    r_count = new int(1);
+    if (length != 0) {
+        std::memcpy(newBuffer.get(), text.data(), length);
+    }
+    newBuffer[length] = '\0';
+    buffer = newBuffer.release();
+}
+
 void my_string::checkIndex(const int& index) const {
     if (index < 0 || buffer == nullptr || static_cast<std::size_t>(index) >= std::strlen(buffer)) {
         throw std::out_of_range("Index out of range");

@@ -4,5 +4,5 @@
 #include "sharedref/shared_text_my_string.h"
 
 int runSharedTextDemo(std::ostream& out) {
-    return runSharedDemoScript(new my_string("Hello world"), out);
+    return runSharedDemoScript(new bump_arenas::shared_text::my_string("Hello world"), out);
 }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace bump_arenas {
+namespace shared_text {
+
 my_string::my_string(const char* text) {
     if (text == nullptr) {
         text = "";
@@ -13,3 +16,6 @@ my_string::my_string(const char* text) {
 void my_string::print(std::ostream& out) const {
     out << buffer << std::endl;
 }
+
+}  // namespace shared_text
+}  // namespace bump_arenas

@@ -2,8 +2,12 @@
 
 #include <iostream>
 
+namespace bump_arenas {
+namespace shared_text {
+
 // The plain owning string of shared_text_demo: one buffer, owned alone, shared only
-// through a temp_ref. Unrelated to the copy-on-write string of cow_text_demo.
+// through a temp_ref. Unrelated to the copy-on-write string of cow_text_demo; its own
+// namespace lets both sit in one program.
 class my_string {
 public:
     // Copies `text` into a buffer of its own. A null text is taken as the empty text.
@@ -20,3 +24,6 @@ public:
 private:
     char* buffer;
 };
+
+}  // namespace shared_text
+}  // namespace bump_arenas

@@ -1,5 +1,6 @@
-// Copying and destroying shared handles and copy-on-write strings, beside the standard
-// types: temp_ref against std::shared_ptr, my_string against std::string.
+// Making, copying and destroying shared handles, and copying and comparing copy-on-write
+// strings, beside the standard types: temp_ref against std::shared_ptr, my_string against
+// std::string and std::string_view.
 //
 // std::shared_ptr counts its holders with plain operations for as long as the process has
 // never started a thread, and with atomic ones from then on. So it runs twice: once while
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,8 +52,14 @@ int seenAfterThread = -2;
 const char* const temprefName = "handle/temp_ref";
 const char* const beforeThreadName = "handle/shared_ptr/before_any_thread";
 const char* const afterThreadName = "handle/shared_ptr/after_one_thread";
+const char* const makeTempRefName = "handle/make/make_temp_ref";
+const char* const newTempRefName = "handle/make/new_and_temp_ref";
+const char* const makeSharedName = "handle/make/make_shared";
 const char* const myStringName = "string/my_string";
 const char* const stdStringName = "string/std_string";
+const char* const myStringEqualName = "string/equal/my_string";
+const char* const stdStringEqualName = "string/equal/std_string";
+const char* const viewEqualName = "string/equal/string_view";
 const char* const memcpyPageName = "memcpy/same_place_in_page";
 const char* const memcpy16Name = "memcpy/16_bytes_further";
 const std::int64_t textLengths[] = {16, 1024, 64 * 1024};
@@ -140,6 +148,58 @@ void myStringCopy(State& state) {
     for ([[maybe_unused]] auto _ : state) {
         my_string copy(original);
         benchmark::DoNotOptimize(copy);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One share made and released per pass: the object and its count in one block, in two, or
+// std::make_shared's one. The quiet policy keeps the release line out of the figure.
+template <typename State>
+void makeTempRef(State& state) {
+    for ([[maybe_unused]] auto _ : state) {
+        temp_ref<Coord, bump_arenas::quiet_release> made =
+            bump_arenas::make_temp_ref<Coord, bump_arenas::quiet_release>(1, 2);
+        benchmark::DoNotOptimize(made);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <typename State>
+void newTempRef(State& state) {
+    for ([[maybe_unused]] auto _ : state) {
+        temp_ref<Coord, bump_arenas::quiet_release> made(new Coord{1, 2});
+        benchmark::DoNotOptimize(made);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <typename State>
+void makeShared(State& state) {
+    if (singleThreaded() == 0) {
+        state.SkipWithError("a thread has already been started: the counts are atomic");
+        return;
+    }
+    for ([[maybe_unused]] auto _ : state) {
+        std::shared_ptr<Coord> made = std::make_shared<Coord>(Coord{1, 2});
+        benchmark::DoNotOptimize(made);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Two equal texts of the given length in two buffers of their own: the comparison reads both
+// to the end. The operands are hidden from the optimiser on every pass.
+template <typename Text, typename State>
+void equalTexts(State& state) {
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
+    const std::string first(text);
+    const std::string second(text);
+    const Text a(first);
+    const Text b(second);
+    for ([[maybe_unused]] auto _ : state) {
+        benchmark::DoNotOptimize(&a);
+        benchmark::DoNotOptimize(&b);
+        bool equal = a == b;
+        benchmark::DoNotOptimize(equal);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -241,6 +301,12 @@ void RegisterHandleCases() {
     const std::vector<std::int64_t> lengths(std::begin(textLengths), std::end(textLengths));
     AddCase(myStringName, lengths, CountBy::Passes, [](auto& state) { myStringCopy(state); });
     AddCase(stdStringName, lengths, CountBy::Passes, [](auto& state) { stdStringCopy(state); });
+    AddCase(makeTempRefName, {}, CountBy::Passes, [](auto& state) { makeTempRef(state); });
+    AddCase(newTempRefName, {}, CountBy::Passes, [](auto& state) { newTempRef(state); });
+    AddCase(makeSharedName, {}, CountBy::Passes, [](auto& state) { makeShared(state); });
+    AddCase(myStringEqualName, lengths, CountBy::Passes, [](auto& state) { equalTexts<my_string>(state); });
+    AddCase(stdStringEqualName, lengths, CountBy::Passes, [](auto& state) { equalTexts<std::string>(state); });
+    AddCase(viewEqualName, lengths, CountBy::Passes, [](auto& state) { equalTexts<std::string_view>(state); });
     AddCase(memcpyPageName, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 0); });
     AddCase(memcpy16Name, {textLengths[2]}, CountBy::Passes, [](auto& state) { memcpyAt(state, 16); });
 }
@@ -272,7 +338,8 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
         int seen;
         double bound;
     } rivals[] = {
-        {"  std::shared_ptr<Coord>, before any thread", plain, seenBeforeThread, 1.0},
+        // At least 5x cheaper than the single-threaded shared_ptr, at most half the atomic one.
+        {"  std::shared_ptr<Coord>, before any thread", plain, seenBeforeThread, 0.2},
         {"  std::shared_ptr<Coord>, after one thread", atomic, seenAfterThread, 0.5},
     };
     for (const auto& rival : rivals) {
@@ -289,6 +356,33 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
         out << '\n';
     }
 
+    out << "\nHandles: " << what << " to make and release one share of a Coord (quiet release)\n";
+    const Figure made = figureOf(timings, makeTempRefName);
+    const Figure twoBlocks = figureOf(timings, newTempRefName);
+    const Figure shared = figureOf(timings, makeSharedName);
+    out << std::left << std::setw(46) << "  make_temp_ref (one block)" << std::right;
+    printFigure(out, 20, made, unit);
+    out << '\n';
+    const struct {
+        const char* label;
+        Figure figure;
+        double bound;
+    } makers[] = {
+        // At least 1.5x faster than the object and its count apart, no slower than make_shared.
+        {"  new Coord + temp_ref (two blocks)", twoBlocks, 1.0 / 1.5},
+        {"  std::make_shared, before any thread", shared, 1.0},
+    };
+    for (const auto& maker : makers) {
+        const double r = ratio(made.median, maker.figure.median);
+        out << std::left << std::setw(46) << maker.label << std::right;
+        printFigure(out, 20, maker.figure, unit);
+        out << "   make_temp_ref/this ";
+        printRatio(out, 5, r);
+        out << " (target <= " << std::fixed << std::setprecision(2) << maker.bound << ")";
+        printVerdict(out, r, r <= maker.bound);
+        out << '\n';
+    }
+
     out << "\nStrings: " << what << " to copy and destroy one string of the given length\n";
     out << std::setw(10) << "length" << std::setw(22) << "my_string" << std::setw(22) << "std::string" << std::setw(24)
         << "std::string/my_string" << '\n';
@@ -300,7 +394,7 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
         printFigure(out, 22, mine, unit);
         printFigure(out, 22, standard, unit);
         printRatio(out, 24, r);
-        if (length == textLengths[2]) {
+        if (length >= 1024) {
             out << "  (target >= 20)";
             printVerdict(out, r, r >= 20.0);
         }
@@ -313,6 +407,24 @@ void PrintHandleTable(const Timings& timings, Unit unit, std::ostream& out) {
     out << " (flat: target <= 1.5)";
     printVerdict(out, flat, flat <= 1.5);
     out << '\n';
+
+    out << "\nStrings: " << what << " to compare two equal texts of the given length in two buffers\n";
+    out << std::setw(10) << "length" << std::setw(22) << "my_string" << std::setw(22) << "std::string" << std::setw(22)
+        << "std::string_view" << std::setw(24) << "my_string/string_view" << '\n';
+    for (std::int64_t length : textLengths) {
+        const Figure mine = figureOf(timings, lengthName(myStringEqualName, length));
+        const Figure standard = figureOf(timings, lengthName(stdStringEqualName, length));
+        const Figure view = figureOf(timings, lengthName(viewEqualName, length));
+        const double r = ratio(mine.median, view.median);
+        out << std::setw(10) << length;
+        printFigure(out, 22, mine, unit);
+        printFigure(out, 22, standard, unit);
+        printFigure(out, 22, view, unit);
+        printRatio(out, 24, r);
+        out << "  (target <= 1.1)";
+        printVerdict(out, r, r <= 1.1);
+        out << '\n';
+    }
 
     out << "\nmemcpy of " << textLengths[2] << " bytes between two fixed buffers, " << what << '\n';
     const std::pair<const char*, const char*> copies[] = {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <ostream>
 
-// fixture_compare: our test framework and GoogleTest doing the same work, each in a source
-// file that sees only its own framework, and one table of both at the end.
+// fixture_compare: our test framework, GoogleTest, doctest and Catch2 doing the same work,
+// each in a source file that sees only its own framework, and one table of all four at the end.
 namespace framework {
 
 // How a case's iterations are chosen: by Google Benchmark, to time it, or fixed, so that a
@@ -46,6 +46,8 @@ constexpr std::int64_t kCountedRuns = 20;
 // The group that holds the generated empty tests of each framework.
 constexpr const char* kFixtureEmptyGroup = "FixtureEmpty";
 constexpr const char* kGtestEmptySuite = "GtestEmpty";
+constexpr const char* kDoctestEmptySuite = "DoctestEmpty";
+constexpr const char* kCatch2EmptyTag = "CatchEmpty";
 
 // Run names; the table looks them up in the reporter's timings.
 constexpr const char* kPassingCheck = "passing_check";
@@ -59,8 +61,13 @@ void RegisterFixtureCases(Mode mode);
 // GoogleTest's cases (gtest_cases.cpp), named "gtest/<case>". Initialises GoogleTest and
 // removes its console printer, so its runs print nothing.
 void RegisterGtestCases(Mode mode);
+// doctest's and Catch2's cases (doctest_cases.cpp, catch2_cases.cpp), "doctest/<case>" and
+// "catch2/<case>", each run through a reporter that prints nothing.
+void RegisterDoctestCases(Mode mode);
+void RegisterCatch2Cases(Mode mode);
 
-// Both frameworks side by side with the ratio and whether ours is the faster (framework_main.cpp).
+// The four side by side, each with its spread, the ratio of the fastest peer to ours and
+// whether ours is the fastest (framework_main.cpp).
 void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out);
 
 }  // namespace framework

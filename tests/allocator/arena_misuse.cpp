@@ -2,6 +2,7 @@
 // Under AddressSanitizer, or Valgrind memcheck with BUMP_VALGRIND_ANNOTATIONS, every misuse
 // must be reported; "clean" does only what is allowed and must not be. The program itself
 // cannot tell: it ends with status 0 whenever the tool lets it.
+#include "allocator/arena.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
 
@@ -24,6 +25,12 @@ void write(void* p) {
 struct Throws {
     explicit Throws(int) { throw std::runtime_error("no"); }
 };
+
+bump_arenas::arena_options small() {
+    bump_arenas::arena_options options;
+    options.initial_chunk = 256;
+    return options;
+}
 
 unsigned char clean() {
     unsigned char seen = 0;
@@ -48,7 +55,70 @@ unsigned char clean() {
         seen = static_cast<unsigned char>(seen + read(e) + read(e + 4));
         down.reset();
     }
+    bump_arenas::arena grows(small());
+    for (int round = 0; round < 2; ++round) {
+        const auto m = grows.checkpoint();
+        for (int i = 0; i < 40; ++i) {  // past the first chunk, and one chunk of its own
+            auto* block = static_cast<unsigned char*>(grows.allocBytes(i == 20 ? 5000 : 24, 8));
+            std::memset(block, i, 24);
+            seen = static_cast<unsigned char>(seen + read(block + 23));
+        }
+        auto* text = grows.create<std::string>(64, 't');
+        seen = static_cast<unsigned char>(seen + read(text->data() + 63));
+        grows.rewind(m);
+    }
+    grows.reset();
     return seen;
+}
+
+// The growing arena's misuses read bytes that were written while they were handed out, so
+// memcheck sees an invalid read only if the arena took them back, and nothing else.
+unsigned char growing(const std::string& name) {
+    bump_arenas::arena a(small());
+    const auto start = a.checkpoint();
+    auto* block = static_cast<unsigned char*>(a.allocBytes(64, 8));
+    std::memset(block, 7, 64);
+    if (name == "grow_read_past_block") {
+        a.rewind(start);
+        auto* shorter = static_cast<unsigned char*>(a.allocBytes(8, 8));
+        return read(shorter + 8);
+    }
+    if (name == "grow_read_after_rewind") {
+        a.rewind(start);
+        return read(block + 63);
+    }
+    if (name == "grow_write_after_rewind") {
+        a.rewind(start);
+        write(block);
+        return 0;
+    }
+    if (name == "grow_read_after_reset") {
+        a.reset();
+        return read(block);
+    }
+    if (name == "grow_read_kept_chunk") {  // a chunk of its own, kept for reuse after the rewind
+        auto* big = static_cast<unsigned char*>(a.allocBytes(5000, 8));
+        std::memset(big, 7, 5000);
+        a.rewind(start);
+        return read(big + 4000);
+    }
+    if (name == "grow_read_after_failed_create") {
+        a.rewind(start);
+        try {
+            a.create<Throws>(1);
+        } catch (const std::runtime_error&) {
+        }
+        return read(block);
+    }
+    if (name == "grow_read_past_buffer") {
+        alignas(16) unsigned char buffer[128];
+        std::memset(buffer, 7, sizeof buffer);
+        bump_arenas::arena over(buffer, sizeof buffer, std::pmr::null_memory_resource());
+        auto* first = static_cast<unsigned char*>(over.allocBytes(16, 16));
+        return read(first + 16);
+    }
+    std::cerr << "arena_misuse: unknown scenario " << name << "\n";
+    return 0;
 }
 
 unsigned char misuse(const std::string& name) {
@@ -121,7 +191,8 @@ unsigned char misuse(const std::string& name) {
 int main() {
     std::string name;
     std::cin >> name;
-    const unsigned char seen = name == "clean" ? clean() : misuse(name);
+    const unsigned char seen =
+        name == "clean" ? clean() : (name.compare(0, 5, "grow_") == 0 ? growing(name) : misuse(name));
     std::cout << "arena_misuse: " << name << " ran to its end (" << static_cast<int>(seen) << ")\n";
     return 0;
 }

@@ -1,3 +1,4 @@
+cmake_policy(VERSION 3.25)
 # Runs bump_perf (PROGRAM) under address-space limits from one too small to load it to
 # one large enough for every workload. At each, it must either end as usual or say on
 # standard error that memory was refused and end with status 1, after whole blocks only;

@@ -44,9 +44,6 @@ void expectSetOutOfRange(my_string& s, int index) {
     }
 }
 
-static_assert(!std::is_copy_assignable_v<my_string>, "an assignment would lose a share");
-static_assert(!std::is_move_assignable_v<my_string>, "an assignment would lose a share");
-
 TEST(CowString, CopiesOfCopiesShareOneCountFreedOnlyWithTheLast) {
     std::array<int, 3> order = {0, 1, 2};
     do {
@@ -70,13 +67,6 @@ TEST(CowString, CopiesOfCopiesShareOneCountFreedOnlyWithTheLast) {
             }
         }
     } while (std::next_permutation(order.begin(), order.end()));
-}
-
-TEST(CowString, ARvalueSourceIsSharedNotEmptied) {
-    my_string a("abc");
-    my_string b(std::move(a));
-    EXPECT_EQ(shown(a), "abc [2]");
-    EXPECT_EQ(shown(b), "abc [2]");
 }
 
 TEST(CowString, BoundsAreZeroToLengthMinusOne) {

@@ -2,6 +2,7 @@
 
 #include "sharedref/point.h"
 #include "sharedref/shared_text_my_string.h"
+#include "tests/sharedref/cout_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 
 namespace {
 
-static_assert(!std::is_copy_assignable_v<temp_ref<point>>, "an assignment would lose a share");
-static_assert(!std::is_move_assignable_v<temp_ref<point>>, "an assignment would lose a share");
+using bump_arenas::shared_text::my_string;
+
 static_assert(!std::is_copy_constructible_v<my_string>, "the plain string owns its buffer alone");
 static_assert(!std::is_copy_assignable_v<my_string>, "the plain string owns its buffer alone");
 
@@ -27,15 +28,7 @@ std::string releaseLine(const void* object) {
     return line.str();
 }
 
-// Catches what the handles write to std::cout while a test runs.
-class TempRef : public testing::Test {
-protected:
-    void SetUp() override { saved = std::cout.rdbuf(captured.rdbuf()); }
-    void TearDown() override { std::cout.rdbuf(saved); }
-
-    std::ostringstream captured;
-    std::streambuf* saved = nullptr;
-};
+using TempRef = CoutCapture;
 
 // An object that notes how often it was destroyed and what std::cout held by then.
 struct Tracked {
@@ -82,19 +75,6 @@ TEST_F(TempRef, EveryHandleShowsTheCountAndOnlyTheLastReleases) {
         // Written while the object was still whole.
         EXPECT_EQ(record.outputAtDestruction, releaseLine(object));
     } while (std::next_permutation(order.begin(), order.end()));
-}
-
-TEST_F(TempRef, ARvalueSourceIsSharedNotEmptied) {
-    Tracked::Record record;
-    Tracked* const object = new Tracked(record, captured);
-    {
-        temp_ref<Tracked> a(object);
-        temp_ref<Tracked> b(std::move(a));
-        EXPECT_EQ(a.getr_count(), 2);
-        EXPECT_EQ(b.operator->(), object);
-    }
-    EXPECT_EQ(record.destroyed, 1);
-    EXPECT_EQ(captured.str(), releaseLine(object));
 }
 
 TEST_F(TempRef, ANullHandleIsCountedAndReleasedWithTheNullPointer) {

@@ -1,9 +1,9 @@
 // The installed arenas in client code: a standard container on each, through both adaptors.
-#include <allocator/arena_allocator.h>
-#include <allocator/arena_resource.h>
-#include <allocator/bAllocator.h>
-#include <benchmark/downBump.h>
-#include <fixture/TestFixture.h>
+#include <bump_arenas/allocator/arena_allocator.h>
+#include <bump_arenas/allocator/arena_resource.h>
+#include <bump_arenas/allocator/bAllocator.h>
+#include <bump_arenas/allocator/downBump.h>
+#include <bump_arenas/fixture/TestFixture.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // Uses the installed libraries the way a client would: a self-registering test over the
 // arena, the copy-on-write string and the shared handle. Exits 0 when all of it holds.
-#include <allocator/bAllocator.h>
-#include <cowstring/my_string.h>
-#include <fixture/TestFixture.h>
-#include <sharedref/temp_ref.h>
+#include <bump_arenas/allocator/bAllocator.h>
+#include <bump_arenas/cowstring/my_string.h>
+#include <bump_arenas/fixture/TestFixture.h>
+#include <bump_arenas/sharedref/temp_ref.h>
 
 namespace {
 struct Point {

@@ -1,6 +1,6 @@
 // The installed test framework in a test program of a project's own: no main here, it
 // comes from fixture_main.
-#include <fixture/TestFixture.h>
+#include <bump_arenas/fixture/TestFixture.h>
 
 #include <stdexcept>
 

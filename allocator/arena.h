@@ -1,0 +1,648 @@
+#pragma once
+
+#include "arena_construct.h"
+#include "arena_options.h"
+#include "arena_poison.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace bump_arenas {
+
+class arena_scope;
+
+/// A growing bump arena. Blocks are carved upward from the current chunk; when a request
+/// does not fit, a new chunk is taken from the upstream resource, twice the size of the last
+/// one up to a cap, and a request larger than the next chunk gets a chunk of its own while the
+/// current chunk goes on serving small ones. Objects made by create() that need a destructor
+/// get a record inside the arena's own memory, and their destructors run, newest first, when
+/// the arena rewinds past them, resets, releases or is destroyed. Checkpoints nest.
+///
+/// Everything lives in this header, so that AddressSanitizer poisoning is decided by the
+/// caller's own build. Not thread-safe: use one arena per thread.
+class arena {
+    struct chunk;
+    struct destructor_record;
+    struct mark_record;
+
+    // Everything but the cursor and the end of its region; one block, so that create can
+    // save it in a few moves.
+    struct state {
+        chunk* current;  // null: the caller's buffer, or no memory at all
+        chunk* head;     // newest chunk taken; later ones are returned on the way back
+        chunk* spare;    // one free chunk kept for reuse
+        destructor_record* destructors;
+        mark_record* marks;
+        std::size_t retired;  // bytes handed out from regions no longer current
+    };
+    // Where the arena stands: enough to come back to it.
+    struct position {
+        std::uintptr_t cursor;
+        std::uintptr_t end;
+        state s;
+    };
+
+public:
+    /// A point in the arena's history, made by checkpoint() and used by rewind(). It refers
+    /// to the arena's memory rather than to the arena object, so it survives a move of the
+    /// arena. Copyable; a default-made mark belongs to no arena and every rewind refuses it.
+    class mark {
+    public:
+        /// A mark of no arena.
+        mark() noexcept = default;
+
+    private:
+        friend class arena;
+        std::uintptr_t record = 0;
+        std::uint64_t serial = 0;
+        std::uintptr_t before = 0;  // the cursor before the record, in the same region
+        position at{};
+    };
+
+    /// An arena with the default options: 4 KiB first chunk, doubling up to 1 MiB, no limit,
+    /// chunks from std::pmr::new_delete_resource(). Takes no memory until the first request.
+    arena() : arena(arena_options{}) {}
+
+    /// An arena with the given options; takes no memory until the first request that the
+    /// caller's buffer (if any) cannot serve. Throws std::invalid_argument when `upstream` is
+    /// null, or when `buffer` is null with a non-zero `buffer_size`.
+    explicit arena(const arena_options& options)
+        : cursor_(reinterpret_cast<std::uintptr_t>(nothing_)),
+          end_(cursor_),
+          upstream_(options.upstream),
+          buffer_(static_cast<unsigned char*>(options.buffer)),
+          buffer_size_(options.buffer_size),
+          limit_(options.byte_limit),
+          initial_(chunk_bytes(options.initial_chunk)),
+          max_chunk_(chunk_bytes(options.max_chunk) < initial_ ? initial_ : chunk_bytes(options.max_chunk)),
+          next_size_(initial_) {
+        if (upstream_ == nullptr) {
+            throw std::invalid_argument("bump_arenas::arena: the upstream resource is null");
+        }
+        if (buffer_ == nullptr && buffer_size_ != 0) {
+            throw std::invalid_argument("bump_arenas::arena: a null buffer cannot hold bytes");
+        }
+        if (buffer_size_ == 0) {
+            buffer_ = nullptr;
+        }
+        if (buffer_ != nullptr) {
+            BUMP_ARENA_POISON(buffer_, buffer_size_);
+            enter_buffer();
+        }
+    }
+
+    /// An arena that serves requests from the caller's `size` bytes at `buffer` first, and
+    /// takes further chunks from `upstream` with the default sizes. With
+    /// std::pmr::null_memory_resource() it never touches the heap. Throws
+    /// std::invalid_argument as arena(const arena_options&) does.
+    arena(void* buffer, std::size_t size, std::pmr::memory_resource* upstream = std::pmr::new_delete_resource())
+        : arena(with_buffer(buffer, size, upstream)) {}
+
+    /// Runs every destructor still owed, newest first, and returns every chunk upstream; the
+    /// caller's buffer is given back addressable.
+    ~arena() {
+        release();
+        BUMP_ARENA_UNPOISON(buffer_, buffer_size_);
+    }
+
+    arena(const arena&) = delete;
+    arena& operator=(const arena&) = delete;
+
+    /// Takes over `other`'s memory, objects, options and marks; `other` is left empty,
+    /// without a buffer, and usable with its options.
+    arena(arena&& other) noexcept
+        : cursor_(other.cursor_),
+          end_(other.end_),
+          s_(other.s_),
+          held_(other.held_),
+          chunks_(other.chunks_),
+          serial_(other.serial_),
+          upstream_(other.upstream_),
+          buffer_(other.buffer_),
+          buffer_size_(other.buffer_size_),
+          limit_(other.limit_),
+          initial_(other.initial_),
+          max_chunk_(other.max_chunk_),
+          next_size_(other.next_size_) {
+        other.forget();
+    }
+
+    /// Frees everything this arena holds (as its destructor does), then takes over `other`
+    /// as the move constructor does.
+    arena& operator=(arena&& other) noexcept {
+        if (this != &other) {
+            release();
+            BUMP_ARENA_UNPOISON(buffer_, buffer_size_);
+            cursor_ = other.cursor_;
+            end_ = other.end_;
+            s_ = other.s_;
+            held_ = other.held_;
+            chunks_ = other.chunks_;
+            serial_ = other.serial_;
+            upstream_ = other.upstream_;
+            buffer_ = other.buffer_;
+            buffer_size_ = other.buffer_size_;
+            limit_ = other.limit_;
+            initial_ = other.initial_;
+            max_chunk_ = other.max_chunk_;
+            next_size_ = other.next_size_;
+            other.forget();
+        }
+        return *this;
+    }
+
+    /// `count` elements of T, aligned for T, uninitialised. Throws std::bad_alloc, with
+    /// nothing changed, when the byte size overflows or no memory can be had. A count of 0
+    /// returns a valid pointer that must not be read or written.
+    template <typename T>
+    T* allocAligned(std::size_t count) {
+        std::size_t size;
+        if (__builtin_mul_overflow(count, sizeof(T), &size)) {
+            refuse();
+        }
+        return static_cast<T*>(take(size, alignof(T)));
+    }
+
+    /// `size` raw bytes aligned to `alignment`. Throws std::bad_alloc, with nothing changed,
+    /// when `alignment` is not a power of two (0 included) or no memory can be had.
+    void* allocBytes(std::size_t size, std::size_t alignment) {
+        if (!power_of_two(alignment)) {
+            refuse();
+        }
+        return take(size, alignment);
+    }
+
+    /// As allocBytes, but a refusal returns null instead of throwing.
+    void* tryAllocBytes(std::size_t size, std::size_t alignment) noexcept {
+        if (!power_of_two(alignment)) {
+            return nullptr;
+        }
+        const std::uintptr_t block = align_up(cursor_, alignment);
+        if (__builtin_expect(size <= max_request && block + size <= end_, 1)) {
+            cursor_ = block + size;
+            BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
+            return reinterpret_cast<void*>(block);
+        }
+        return grow(size, alignment);
+    }
+
+    /// One T built in place from `args` (braces when T has no matching constructor, so
+    /// aggregates work). A T that is not trivially destructible is destroyed by the arena:
+    /// at rewind past it, reset(), release() or the arena's end, newest first. Throws
+    /// std::bad_alloc when no memory can be had. When the constructor throws, the exception
+    /// passes and the arena is as before the call: whatever the constructor took from the
+    /// arena is given back and its objects destroyed.
+    template <typename T, typename... Args>
+    T* create(Args&&... args) {
+        constexpr bool nothrow = std::is_nothrow_constructible<T, Args&&...>::value;
+        if constexpr (std::is_trivially_destructible<T>::value) {
+            if constexpr (nothrow) {
+                return detail::construct_at<T>(take(sizeof(T), alignof(T)), std::forward<Args>(args)...);
+            } else {
+                const position before = here();
+                void* const block = take(sizeof(T), alignof(T));
+                try {
+                    return detail::construct_at<T>(block, std::forward<Args>(args)...);
+                } catch (...) {
+                    restore(before);
+                    throw;
+                }
+            }
+        } else {
+            // The record first, then the object at the next multiple of its alignment.
+            constexpr std::size_t offset = object_offset<T>();
+            constexpr std::size_t alignment =
+                alignof(T) > alignof(destructor_record) ? alignof(T) : alignof(destructor_record);
+            T* object;
+            unsigned char* block;
+            if constexpr (nothrow) {
+                block = static_cast<unsigned char*>(take(offset + sizeof(T), alignment));
+                object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
+            } else {
+                const position before = here();
+                block = static_cast<unsigned char*>(take(offset + sizeof(T), alignment));
+                try {
+                    object = detail::construct_at<T>(block + offset, std::forward<Args>(args)...);
+                } catch (...) {
+                    restore(before);
+                    throw;
+                }
+            }
+            // Linked only once built: a failed constructor leaves no record behind.
+            s_.destructors = ::new (block) destructor_record{s_.destructors, &destroy<T>};
+            return object;
+        }
+    }
+
+    /// The arena's present point, to come back to with rewind(). Takes 16 bytes of the arena
+    /// (a record that tells a live mark from a stale one), so it may take a chunk and throw
+    /// std::bad_alloc like any request.
+    mark checkpoint() {
+        const std::uintptr_t before = cursor_;
+        const chunk* const region = s_.current;
+        void* const block = take(sizeof(mark_record), alignof(mark_record));
+        s_.marks = ::new (block) mark_record{s_.marks, ++serial_};
+        mark m;
+        m.record = reinterpret_cast<std::uintptr_t>(s_.marks);
+        m.serial = serial_;
+        m.before = s_.current == region ? before : m.record;
+        m.at = here();
+        return m;
+    }
+
+    /// Frees everything allocated after `m`: destructors of objects created since run,
+    /// newest first; chunks taken since go back upstream, but the largest is kept for reuse.
+    /// `m` stays usable, and so do marks taken before it; marks taken after it become stale.
+    /// Throws std::invalid_argument, changing nothing, when `m` is stale (the arena was
+    /// rewound or reset past it) or belongs to another arena.
+    void rewind(const mark& m) {
+        if (!rewind_to(m, false)) {
+            throw std::invalid_argument("bump_arenas::arena::rewind: the arena was rewound or reset past this mark");
+        }
+    }
+
+    /// Frees everything: all destructors run, newest first, and every mark becomes stale.
+    /// The caller's buffer and the largest chunk are kept for reuse; other chunks go back.
+    void reset() noexcept {
+        run_destructors(nullptr);
+        s_.marks = nullptr;
+        chunk* keep = s_.spare;
+        for (chunk* c = s_.head; c != nullptr;) {
+            chunk* const older = c->prev;
+            if (keep == nullptr || c->size > keep->size) {
+                std::swap(keep, c);
+            }
+            if (c != nullptr) {
+                give_back(c);
+            }
+            c = older;
+        }
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.retired = 0;
+        if (buffer_ != nullptr) {
+            BUMP_ARENA_POISON(buffer_, buffer_size_);
+            enter_buffer();
+            s_.spare = keep;
+        } else if (keep != nullptr) {
+            keep->prev = nullptr;
+            s_.head = keep;
+            enter(keep);
+        } else {
+            enter_nothing();
+        }
+        if (keep != nullptr) {
+            BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(keep)), keep->size - sizeof(chunk));
+        }
+    }
+
+    /// Frees everything, as reset() does, and returns every chunk upstream; the caller's
+    /// buffer is kept and reused. Chunk sizes start again from the initial one.
+    void release() noexcept {
+        run_destructors(nullptr);
+        s_.marks = nullptr;
+        for (chunk* c = s_.head; c != nullptr;) {
+            chunk* const older = c->prev;
+            give_back(c);
+            c = older;
+        }
+        if (s_.spare != nullptr) {
+            give_back(s_.spare);
+        }
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.retired = 0;
+        next_size_ = initial_;
+        if (buffer_ != nullptr) {
+            BUMP_ARENA_POISON(buffer_, buffer_size_);
+            enter_buffer();
+        } else {
+            enter_nothing();
+        }
+    }
+
+    /// Bytes handed out since the arena was last empty, padding and the arena's own records
+    /// included.
+    std::size_t bytes_allocated() const noexcept { return s_.retired + (cursor_ - region_begin()); }
+
+    /// Bytes of memory held: every chunk (headers and the kept spare included) and the
+    /// caller's buffer.
+    std::size_t bytes_reserved() const noexcept { return held_ + buffer_size_; }
+
+    /// Chunks held: those taken from upstream (the kept spare included) and the caller's
+    /// buffer.
+    std::size_t chunk_count() const noexcept { return chunks_ + (buffer_ != nullptr ? 1 : 0); }
+
+    /// The resource chunks come from.
+    std::pmr::memory_resource* upstream() const noexcept { return upstream_; }
+
+private:
+    friend class arena_scope;
+
+    struct chunk {
+        chunk* prev;
+        std::size_t size;  // header included
+    };
+    struct destructor_record {
+        destructor_record* prev;
+        void (*destroy)(destructor_record*) noexcept;
+    };
+    struct mark_record {
+        mark_record* prev;
+        std::uint64_t serial;
+    };
+
+    static_assert(sizeof(void*) == 8, "sizes and addresses are 64-bit");
+    static constexpr std::size_t chunk_alignment = alignof(std::max_align_t);
+    static_assert(sizeof(chunk) % chunk_alignment == 0, "a chunk's first block starts aligned");
+    // Larger sizes and alignments are refused outright. x86-64 user addresses stay below
+    // 2^57, so below this bound a cursor plus a size or an alignment cannot wrap.
+    static constexpr std::size_t max_request = std::size_t{1} << 62;
+    static constexpr std::size_t min_chunk = 64;
+
+    static bool power_of_two(std::size_t n) noexcept { return (n ^ (n - 1)) > n - 1; }
+    static std::uintptr_t align_up(std::uintptr_t p, std::size_t alignment) noexcept {
+        return (p + (alignment - 1)) & ~(alignment - 1);
+    }
+    static std::size_t chunk_bytes(std::size_t size) noexcept {
+        if (size < min_chunk) {
+            return min_chunk;
+        }
+        return size > max_request ? max_request : align_up(size, chunk_alignment);
+    }
+    static std::uintptr_t begin(const chunk* c) noexcept { return reinterpret_cast<std::uintptr_t>(c) + sizeof(chunk); }
+    static std::uintptr_t end(const chunk* c) noexcept { return reinterpret_cast<std::uintptr_t>(c) + c->size; }
+
+    template <typename T>
+    static constexpr std::size_t object_offset() {
+        return (sizeof(destructor_record) + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+    template <typename T>
+    static void destroy(destructor_record* record) noexcept {
+        std::launder(reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(record) + object_offset<T>()))->~T();
+    }
+
+    static arena_options with_buffer(void* buffer, std::size_t size, std::pmr::memory_resource* upstream) {
+        arena_options options;
+        options.buffer = buffer;
+        options.buffer_size = size;
+        options.upstream = upstream;
+        return options;
+    }
+
+    // The common case inline: one comparison and the cursor's move. Everything else is out of
+    // line.
+    void* take(std::size_t size, std::size_t alignment) {
+        const std::uintptr_t block = align_up(cursor_, alignment);
+        if (__builtin_expect(size <= max_request && block + size <= end_, 1)) {
+            cursor_ = block + size;
+            BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
+            return reinterpret_cast<void*>(block);
+        }
+        return grow_or_refuse(size, alignment);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuse() { throw std::bad_alloc(); }
+
+    [[gnu::noinline]] void* grow_or_refuse(std::size_t size, std::size_t alignment) {
+        void* const block = grow(size, alignment);
+        if (block == nullptr) {
+            refuse();
+        }
+        return block;
+    }
+
+    // A request the current region cannot serve: a chunk of its own when it is larger than
+    // the next chunk would be, else a new current chunk (the kept spare when it is large
+    // enough). Null, with nothing changed, when no memory can be had.
+    [[gnu::noinline]] void* grow(std::size_t size, std::size_t alignment) noexcept {
+        if (size > max_request || alignment > max_request) {
+            return nullptr;
+        }
+        const std::size_t padding = alignment > chunk_alignment ? alignment - chunk_alignment : 0;
+        const std::size_t needed = align_up(sizeof(chunk) + padding + size, chunk_alignment);
+        chunk* c = nullptr;
+        bool becomes_current = true;
+        if (s_.spare != nullptr && s_.spare->size >= needed) {
+            c = s_.spare;
+            s_.spare = nullptr;
+        } else if (needed > next_size_) {
+            c = take_chunk(needed, needed);
+            becomes_current = false;
+        } else {
+            c = take_chunk(next_size_, needed);
+            if (c != nullptr) {
+                next_size_ = next_size_ > max_chunk_ / 2 ? max_chunk_ : 2 * next_size_;
+            }
+        }
+        if (c == nullptr) {
+            return nullptr;
+        }
+        c->prev = s_.head;
+        s_.head = c;
+        const std::uintptr_t block = align_up(begin(c), alignment);
+        if (becomes_current) {
+            s_.retired += cursor_ - region_begin();
+            enter(c);
+            cursor_ = block + size;
+        } else {
+            s_.retired += block + size - begin(c);
+        }
+        BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
+        return reinterpret_cast<void*>(block);
+    }
+
+    // A chunk of `want` bytes from upstream, or fewer (but at least `needed`) when the limit
+    // leaves less. The kept spare is given up first if that makes room. Null on refusal.
+    chunk* take_chunk(std::size_t want, std::size_t needed) noexcept {
+        // Its refusal would be a throw, and a throw takes its exception object from the heap.
+        if (upstream_ == std::pmr::null_memory_resource()) {
+            return nullptr;
+        }
+        std::size_t room = limit_ > held_ ? limit_ - held_ : 0;
+        if (needed > room) {
+            if (s_.spare == nullptr || needed > room + s_.spare->size) {
+                return nullptr;
+            }
+            give_back(s_.spare);
+            s_.spare = nullptr;
+            room = limit_ - held_;
+        }
+        if (want > room) {
+            want = room / chunk_alignment * chunk_alignment;
+        }
+        void* memory;
+        try {
+            memory = upstream_->allocate(want, chunk_alignment);
+        } catch (...) {
+            return nullptr;
+        }
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        chunk* const c = ::new (memory) chunk{nullptr, want};
+        held_ += want;
+        ++chunks_;
+        BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(c)), want - sizeof(chunk));
+        return c;
+    }
+
+    void give_back(chunk* c) noexcept {
+        const std::size_t size = c->size;
+        BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(begin(c)), size - sizeof(chunk));
+        held_ -= size;
+        --chunks_;
+        upstream_->deallocate(c, size, chunk_alignment);
+    }
+
+    void enter(chunk* c) noexcept {
+        s_.current = c;
+        cursor_ = begin(c);
+        end_ = end(c);
+    }
+    void enter_buffer() noexcept {
+        s_.current = nullptr;
+        cursor_ = reinterpret_cast<std::uintptr_t>(buffer_);
+        end_ = cursor_ + buffer_size_;
+    }
+    void enter_nothing() noexcept {
+        s_.current = nullptr;
+        cursor_ = reinterpret_cast<std::uintptr_t>(nothing_);
+        end_ = cursor_;
+    }
+    std::uintptr_t region_begin() const noexcept {
+        if (s_.current != nullptr) {
+            return begin(s_.current);
+        }
+        return buffer_ != nullptr ? reinterpret_cast<std::uintptr_t>(buffer_) : cursor_;
+    }
+
+    position here() const noexcept { return position{cursor_, end_, s_}; }
+
+    void run_destructors(const destructor_record* until) noexcept {
+        while (s_.destructors != until) {
+            destructor_record* const record = s_.destructors;
+            s_.destructors = record->prev;
+            record->destroy(record);
+        }
+    }
+
+    // Back to `to`: destructors since run, chunks since returned (the largest kept as the
+    // spare), and the freed bytes poisoned. The live marks become `marks`.
+    void unwind(const position& to, mark_record* marks) noexcept {
+        run_destructors(to.s.destructors);
+        while (s_.head != to.s.head) {
+            chunk* c = s_.head;
+            s_.head = c->prev;
+            if (s_.spare == nullptr || c->size > s_.spare->size) {
+                std::swap(s_.spare, c);
+            }
+            if (c != nullptr) {
+                give_back(c);
+            }
+        }
+        if (s_.spare != nullptr) {
+            BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(s_.spare)), s_.spare->size - sizeof(chunk));
+        }
+        chunk* const spare = s_.spare;
+        settle(to);
+        s_.spare = spare;
+        s_.marks = marks;
+    }
+
+    // After a constructor threw: as unwind, but the spare is the one held before the call, so
+    // that every figure is as it was.
+    void restore(const position& to) noexcept {
+        run_destructors(to.s.destructors);
+        bool spareKept = s_.spare == to.s.spare;
+        while (s_.head != to.s.head) {
+            chunk* const c = s_.head;
+            s_.head = c->prev;
+            if (c == to.s.spare) {
+                BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(c)), c->size - sizeof(chunk));
+                spareKept = true;
+            } else {
+                give_back(c);
+            }
+        }
+        // A chunk a rewind inside the constructor kept goes back; a spare the limit made the
+        // call give back is gone for good.
+        if (s_.spare != nullptr && s_.spare != to.s.spare) {
+            give_back(s_.spare);
+        }
+        settle(to);
+        if (!spareKept) {
+            s_.spare = nullptr;
+        }
+    }
+
+    void settle(const position& to) noexcept {
+        BUMP_ARENA_POISON(reinterpret_cast<void*>(to.cursor), to.end - to.cursor);
+        cursor_ = to.cursor;
+        end_ = to.end;
+        s_ = to.s;
+    }
+
+    // A mark is live when its record is still on the list of live marks with the serial it
+    // was made with; the list is walked by address only, so a stale mark is never followed.
+    // With `drop`, the mark's own record goes too (a scope's end: its mark dies with it).
+    bool rewind_to(const mark& m, bool drop) noexcept {
+        mark_record* record = s_.marks;
+        while (record != nullptr && reinterpret_cast<std::uintptr_t>(record) != m.record) {
+            record = record->prev;
+        }
+        if (record == nullptr || record->serial != m.serial) {
+            return false;
+        }
+        if (drop) {
+            unwind(m.at, record->prev);
+            BUMP_ARENA_POISON(reinterpret_cast<void*>(m.before), m.at.cursor - m.before);
+            cursor_ = m.before;
+        } else {
+            unwind(m.at, record);
+        }
+        return true;
+    }
+
+    // Leaves the arena empty, holding nothing, with its options: what a move leaves behind.
+    void forget() noexcept {
+        s_.current = nullptr;
+        s_.head = nullptr;
+        s_.spare = nullptr;
+        s_.destructors = nullptr;
+        s_.marks = nullptr;
+        s_.retired = 0;
+        held_ = 0;
+        chunks_ = 0;
+        buffer_ = nullptr;
+        buffer_size_ = 0;
+        next_size_ = initial_;
+        enter_nothing();
+    }
+
+    // The region of an arena that holds nothing: zero bytes, so every request but an empty
+    // one goes to grow().
+    alignas(chunk_alignment) static inline unsigned char nothing_[1] = {};
+
+    // The fast path's two fields first.
+    std::uintptr_t cursor_;
+    std::uintptr_t end_;
+    state s_{};
+    std::size_t held_ = 0;  // bytes of chunks held from upstream, the spare included
+    std::size_t chunks_ = 0;
+    std::uint64_t serial_ = 0;
+    std::pmr::memory_resource* upstream_;
+    unsigned char* buffer_;
+    std::size_t buffer_size_;
+    std::size_t limit_;
+    std::size_t initial_;
+    std::size_t max_chunk_;
+    std::size_t next_size_;
+};
+
+}  // namespace bump_arenas

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <memory_resource>
+
+namespace bump_arenas {
+
+/// How a bump_arenas::arena takes its memory. Every field has a usable default.
+struct arena_options {
+    /// Bytes of the first chunk taken from `upstream`, its header included.
+    std::size_t initial_chunk = 4096;
+    /// Doubling stops here; a larger request still gets a chunk of its own, sized to it.
+    std::size_t max_chunk = std::size_t{1} << 20;
+    /// Most bytes held from `upstream` at any time, the kept spare chunk included; the
+    /// caller's buffer does not count. The default is no limit.
+    std::size_t byte_limit = std::numeric_limits<std::size_t>::max();
+    /// Where chunks come from and go back to. Must not be null.
+    std::pmr::memory_resource* upstream = std::pmr::new_delete_resource();
+    /// A caller's first chunk (may be null when `buffer_size` is 0): used before any chunk is
+    /// taken, never handed to `upstream`, and reused after reset() and release(). It must
+    /// outlive the arena.
+    void* buffer = nullptr;
+    /// Bytes at `buffer`.
+    std::size_t buffer_size = 0;
+};
+
+}  // namespace bump_arenas

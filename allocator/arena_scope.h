@@ -1,0 +1,32 @@
+#pragma once
+
+#include "arena.h"
+
+namespace bump_arenas {
+
+/// Takes a checkpoint of an arena when made and rewinds the arena to it when it goes out of
+/// scope, so that everything allocated inside the scope is freed there. Scopes nest. When
+/// the arena was meanwhile reset, released, or rewound past the scope's mark, there is
+/// nothing left to free and the scope's end does nothing.
+class arena_scope {
+public:
+    /// Takes a checkpoint of `a`, which must outlive the scope; throws std::bad_alloc when
+    /// the checkpoint's record cannot be had.
+    explicit arena_scope(arena& a) : owner_(&a), mark_(a.checkpoint()) {}
+
+    /// Rewinds the arena to where it stood before the scope, the checkpoint's own record
+    /// included.
+    ~arena_scope() { owner_->rewind_to(mark_, true); }
+
+    arena_scope(const arena_scope&) = delete;
+    arena_scope& operator=(const arena_scope&) = delete;
+
+    /// The checkpoint taken when the scope was made.
+    const arena::mark& checkpoint() const noexcept { return mark_; }
+
+private:
+    arena* owner_;
+    arena::mark mark_;
+};
+
+}  // namespace bump_arenas

@@ -1,0 +1,14 @@
+#pragma once
+
+/// \file
+/// The arenas and their standard-library adaptors in one include: the growing arena and its
+/// scopes (target bump_arenas::arena), the two fixed arenas and the adaptors
+/// (bump_arenas::allocator, bump_arenas::downbump).
+
+// Written for its installed place, include/bump_arenas/, beside the part folders.
+#include "allocator/arena.h"
+#include "allocator/arena_allocator.h"
+#include "allocator/arena_resource.h"
+#include "allocator/arena_scope.h"
+#include "allocator/bAllocator.h"
+#include "allocator/downBump.h"

@@ -1,0 +1,11 @@
+#pragma once
+
+/// \file
+/// The test framework in one include: tests, checks, the runner and the test program's
+/// command line.
+
+// Written for its installed place, include/bump_arenas/, beside the part folders.
+#include "fixture/JUnitReport.h"
+#include "fixture/TestFilter.h"
+#include "fixture/TestFixture.h"
+#include "fixture/TestProgram.h"
