@@ -148,13 +148,14 @@ private:
 namespace bump_arenas {
 namespace detail {
 
-// The other side of a mixed comparison: a view, a std::string or a C string (a literal
-// is a C string). Anything else, my_string included, is left to the other operators.
+/// The other side of a mixed comparison: a view, a std::string or a C string (a literal
+/// is a C string). Anything else, my_string included, is left to the other operators.
 template <typename Text>
 using if_text = std::enable_if_t<std::is_same_v<Text, std::string_view> || std::is_same_v<Text, std::string> ||
                                      std::is_same_v<Text, const char*> || std::is_same_v<Text, char*>,
                                  bool>;
 
+/// Three-way comparison of `a` with a view, a std::string or a C string.
 template <typename Text>
 int compareText(const my_string& a, const Text& b) noexcept {
     if constexpr (std::is_pointer_v<std::decay_t<Text>>) {
@@ -234,6 +235,7 @@ using ::my_string;
 }  // namespace bump_arenas
 
 namespace std {
+
 /// Hashes the text as std::hash<std::string_view> does, so a my_string and a view of the
 /// same text hash alike.
 template <>
@@ -241,4 +243,5 @@ struct hash<my_string> {
     /// The hash of the text.
     std::size_t operator()(const my_string& s) const noexcept { return std::hash<std::string_view>()(s); }
 };
+
 }  // namespace std

@@ -9,6 +9,10 @@ Writes arenas.svg (ns per allocation against N, log scales, every allocator in b
 aligned.svg, containers.svg (ns per element against N) and copies.svg (handles, strings,
 memcpy). With repetitions in the report each point is the median, and a bar spans the fastest
 to the slowest repetition. Needs matplotlib (Debian: python3-matplotlib).
+
+    /usr/bin/python3 benchmark/compare/charts.py --peers peers.json benchmark/peers/charts
+
+writes peers.svg from the report of benchmark/peers/run_peers.py --out peers.json.
 """
 
 import json
@@ -197,9 +201,51 @@ def copies_chart(figures, path):
     plt.close(fig)
 
 
+# The peers chart: one panel per workload, each allocator in one colour on every panel.
+PEER_WORKLOADS = [("blocks", "(a) mixed blocks, then a reset", "ns per block"),
+                  ("tree", "(b) expression tree, built and dropped", "ns per node"),
+                  ("request", "(c) requests of 100 blocks, rewound", "ns per block"),
+                  ("vector", "(d) std::vector", "ns per element"),
+                  ("list", "(d) std::list", "ns per element"),
+                  ("unordered_map", "(d) std::unordered_map", "ns per element"),
+                  ("map", "(d) std::map", "ns per element")]
+
+
+def peers_chart(figures, path):
+    allocators = sorted({name.split("/")[1] for name in figures if name.count("/") == 2})
+    ours = [a for a in allocators if a.startswith("arena")]
+    others = [a for a in allocators if a not in ours]
+    palette = plt.get_cmap("tab20").colors
+    styles = {a: {"color": "black", "linewidth": 2.5, "linestyle": "-" if a == "arena" else ":"} for a in ours}
+    styles.update({a: {"color": palette[i % len(palette)], "linewidth": 1} for i, a in enumerate(others)})
+    fig, axes = plt.subplots(2, 4, figsize=(20, 9))
+    panels = list(axes.flat)
+    for ax, (workload, title, ylabel) in zip(panels, PEER_WORKLOADS):
+        for allocator in ours + others:
+            plot_line(ax, series(figures, f"{workload}/{allocator}"), allocator, styles[allocator])
+        log_axes(ax, title, ylabel)
+    # The last panel holds the legend of every line.
+    handles, labels = {}, {}
+    for ax in panels[:len(PEER_WORKLOADS)]:
+        for handle, text in zip(*ax.get_legend_handles_labels()):
+            handles.setdefault(text, handle)
+    panels[-1].axis("off")
+    if handles:
+        panels[-1].legend(list(handles.values()), list(handles), loc="center", fontsize="small")
+    fig.suptitle("bump_arenas::arena beside other arenas and pools, each case in a process of its own")
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--peers":
+        os.makedirs(argv[3], exist_ok=True)
+        peers_chart(read_figures(argv[2]), os.path.join(argv[3], "peers.svg"))
+        return 0
     if len(argv) != 3:
-        sys.stderr.write("usage: charts.py <bump_compare JSON report> <output directory>\n")
+        sys.stderr.write("usage: charts.py <bump_compare JSON report> <output directory>\n"
+                         "       charts.py --peers <run_peers.py JSON report> <output directory>\n")
         return 2
     figures = read_figures(argv[1])
     os.makedirs(argv[2], exist_ok=True)

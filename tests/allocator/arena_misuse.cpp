@@ -110,6 +110,11 @@ unsigned char growing(const std::string& name) {
         }
         return read(block);
     }
+    if (name == "grow_read_before_write") {  // memcheck only: the block is handed out again, undefined
+        a.rewind(start);
+        auto* again = static_cast<unsigned char*>(a.allocBytes(64, 8));
+        return *static_cast<volatile unsigned char*>(again) == 7 ? 1 : 2;
+    }
     if (name == "grow_read_past_buffer") {
         alignas(16) unsigned char buffer[128];
         std::memset(buffer, 7, sizeof buffer);

@@ -308,6 +308,16 @@ TEST_P(Arena, MarksNestAndStaleOnesAreRefused) {
     EXPECT_THROW(a.rewind(inner), std::invalid_argument);
     EXPECT_EQ(figures(a), now);
     a.rewind(again);
+    // A newer mark whose record lands where a stale one's was: the serial tells them apart.
+    const arena::mark first = a.checkpoint();
+    const arena::mark stale = a.checkpoint();
+    a.rewind(first);
+    const arena::mark reused = a.checkpoint();
+    a.allocBytes(100, 8);
+    const Figures later = figures(a);
+    EXPECT_THROW(a.rewind(stale), std::invalid_argument);
+    EXPECT_EQ(figures(a), later);
+    a.rewind(reused);
     a.reset();
     EXPECT_THROW(a.rewind(outer), std::invalid_argument);
     EXPECT_THROW(a.rewind(arena::mark{}), std::invalid_argument);

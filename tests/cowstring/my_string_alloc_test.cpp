@@ -9,6 +9,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -55,6 +57,8 @@ TEST(CowStringAllocation, AFailedConstructionLeaksNothing) {
         SCOPED_TRACE(n);
         const std::int64_t before = failing_new::live();
         EXPECT_TRUE(failsWithBadAlloc(n, [] { my_string s("Hello world"); }));
+        EXPECT_TRUE(failsWithBadAlloc(n, [] { my_string s(std::string_view("Hello world")); }));
+        EXPECT_TRUE(failsWithBadAlloc(n, [] { my_string s(std::string("Hello world, long enough to allocate")); }));
         EXPECT_EQ(failing_new::live(), before);
     }
 }
@@ -70,6 +74,25 @@ TEST(CowStringAllocation, CopiesReadsAndLoneWritesAllocateNothing) {
     a.setChar(0, 'J');
     EXPECT_EQ(failing_new::calls(), before);
     EXPECT_EQ(shown(a), "Jello world [1]\n");
+}
+
+TEST(CowStringAllocation, AssignmentsMovesAndComparisonsAllocateNothing) {
+    my_string a("Hello world");
+    my_string b("Hello there");
+    const std::uint64_t before = failing_new::calls();
+    {
+        my_string c;
+        c = a;
+        c = std::move(b);
+        b = c;
+        my_string d(std::move(c));
+        swap(a, d);
+        EXPECT_TRUE(a != d && a < d && a == "Hello there" && a.size() == 11);
+        EXPECT_EQ(std::hash<my_string>()(a), std::hash<std::string_view>()("Hello there"));
+        EXPECT_EQ(a.getChar(6), 't');  // a shares its buffer with b here
+    }
+    EXPECT_EQ(failing_new::calls(), before);
+    EXPECT_EQ(shown(a), "Hello there [2]\n");
 }
 
 }  // namespace
