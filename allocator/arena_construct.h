@@ -5,8 +5,8 @@
 
 namespace bump_arenas::detail {
 
-// Builds one T in `block` from `args`: with parentheses where T has a matching constructor,
-// with braces otherwise, so that aggregates work too. Shared by both arenas' create.
+/// Builds one T in `block` from `args`: with parentheses where T has a matching constructor,
+/// with braces otherwise, so that aggregates work too. Shared by both arenas' create.
 template <typename T, typename... Args>
 T* construct_at(void* block, Args&&... args) {
     if constexpr (std::is_constructible<T, Args&&...>::value) {

@@ -4,7 +4,9 @@
 // BUMP_VALGRIND_ANNOTATIONS) which bytes of an arena's buffer are handed out. Every byte
 // outside a live block is poisoned, so a read past the cursor or into a block after its arena
 // rewound is reported. In any other build both macros expand to nothing, so the arenas'
-// fast paths are untouched.
+// fast paths are untouched. What bAllocator poisons out of line (its whole buffer at
+// construction and rewind) lives in its library, which asks at run time whether the program
+// has the sanitizer, so that a library built without it still serves a program built with it.
 //
 // ASan keeps one shadow byte per 8 bytes, which can say only "the first k bytes are
 // addressable". An upward arena's boundary is therefore exact to the byte; a downward
@@ -34,7 +36,7 @@
 
 namespace bump_arenas::detail {
 
-// [p, p + size) may no longer be touched.
+/// [p, p + size) may no longer be touched.
 inline void poison(const void* p, std::uint64_t size) {
     if (size == 0) {
         return;
@@ -47,7 +49,7 @@ inline void poison(const void* p, std::uint64_t size) {
 #endif
 }
 
-// [p, p + size) is a fresh block: addressable, its contents undefined until written.
+/// [p, p + size) is a fresh block: addressable, its contents undefined until written.
 inline void unpoison(const void* p, std::uint64_t size) {
     if (size == 0) {
         return;
@@ -62,8 +64,11 @@ inline void unpoison(const void* p, std::uint64_t size) {
 
 }  // namespace bump_arenas::detail
 
+/// Marks [p, p + size) as not to be touched (nothing without a sanitizer or Valgrind build).
 #define BUMP_ARENA_POISON(p, size) ::bump_arenas::detail::poison((p), (size))
+/// Marks [p, p + size) as a fresh block: addressable, undefined until written.
 #define BUMP_ARENA_UNPOISON(p, size) ::bump_arenas::detail::unpoison((p), (size))
+/// BUMP_ARENA_UNPOISON when `fits`.
 // For a hot path that computes whether a request fits without branching on it.
 #define BUMP_ARENA_UNPOISON_IF(fits, p, size) \
     do {                                      \

@@ -14,6 +14,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // One allocation, priced by filling one arena (or the heap) with N blocks of one shape:
@@ -78,9 +79,29 @@ struct InMemory {
 
 // A loop of a few instructions runs at one speed or at half of it depending on whether it
 // straddles a 64-byte fetch line, which is down to code placement: identical floor and
-// arena loops were measured 1.9x apart that way. Unrolling every case's loop alike makes
-// the line crossings a small share of the work.
-#define BUMP_UNROLL _Pragma("GCC unroll 8")
+// arena loops were measured 1.9x apart that way. Each pass therefore makes eight
+// allocations, written out, so that line crossings and the loop's own count are a small
+// share of the work. Written out rather than left to the compiler's unroller: g++ -O3
+// duplicates the end of a loop whose body branches (-fsplit-paths) and then unrolls it no
+// more, which would charge some cases three loop instructions per allocation and others
+// three per eight.
+template <typename Step>
+inline void repeat(std::int64_t n, Step step) {
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
+    }
+    for (; i < n; ++i) {
+        step();
+    }
+}
 
 [[noreturn, gnu::cold, gnu::noinline]] void exhausted() {
     throw std::bad_alloc();
@@ -110,8 +131,7 @@ void Floor(State& state) {
     for ([[maybe_unused]] auto _ : state) {
         FloorCursor cursor(bytes);
         escape(&cursor);
-        BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
+        repeat(n, [&cursor] {
             std::uint64_t size;
             if (__builtin_mul_overflow(Shape::count, sizeof(T), &size) ||
                 size > static_cast<std::uint64_t>(cursor.top - cursor.base)) {
@@ -119,7 +139,7 @@ void Floor(State& state) {
             }
             cursor.top -= size;
             Regime::after(cursor.top);
-        }
+        });
         escape(&cursor);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -135,14 +155,13 @@ void ArenaFill(State& state) {
     for ([[maybe_unused]] auto _ : state) {
         Arena arena(bytes);
         escape(&arena);
-        BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
+        repeat(n, [&arena] {
             if constexpr (Aligned) {
                 Regime::after(arena.template allocAligned<T>(Shape::count));
             } else {
                 Regime::after(arena.template alloc<T>(Shape::count));
             }
-        }
+        });
         escape(&arena);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -161,10 +180,7 @@ void Pmr(State& state) {
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
             escape(&resource);
-            BUMP_UNROLL
-            for (std::int64_t i = 0; i < n; ++i) {
-                Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
-            }
+            repeat(n, [&resource] { Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T))); });
             escape(&resource);
         }
         delete[] buffer;
@@ -179,12 +195,12 @@ void Malloc(State& state) {
     const std::int64_t n = state.range(0);
     std::vector<void*> blocks(static_cast<std::size_t>(n));
     for ([[maybe_unused]] auto _ : state) {
-        BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
+        std::size_t i = 0;
+        repeat(n, [&blocks, &i] {
             void* const p = std::malloc(blockBytes<Shape>);
             InRegisters::after(p);
-            blocks[static_cast<std::size_t>(i)] = p;
-        }
+            blocks[i++] = p;
+        });
         for (void* p : blocks) {
             std::free(p);
         }
@@ -198,12 +214,12 @@ void New(State& state) {
     const std::int64_t n = state.range(0);
     std::vector<T*> blocks(static_cast<std::size_t>(n));
     for ([[maybe_unused]] auto _ : state) {
-        BUMP_UNROLL
-        for (std::int64_t i = 0; i < n; ++i) {
+        std::size_t i = 0;
+        repeat(n, [&blocks, &i] {
             T* const p = Shape::count == 1 ? new T : new T[Shape::count];
             InRegisters::after(p);
-            blocks[static_cast<std::size_t>(i)] = p;
-        }
+            blocks[i++] = p;
+        });
         for (T* p : blocks) {
             if (Shape::count == 1) {
                 delete p;
@@ -281,6 +297,122 @@ void registerAlignedShape() {
     registerAligned<Shape, InMemory>();
 }
 
+// Blocks whose alignment is known only at run time: allocBytes(24, a) with a = 16 read through
+// a volatile on every call, against two cursors moved by hand. Downward, the round-up floor:
+// downBump's fit checks and one mask, with no check of the alignment. Upward, a bump with
+// bAllocator's own contract: a live count, null on refusal, an alignment that is not a power
+// of two refused.
+volatile std::uint64_t runtimeAlignment = 16;
+const std::uint64_t bytesSize = 24;
+const char* const bytesKinds[] = {"floor.down", "downBump", "floor.up", "bAllocator", "pmr"};
+
+struct UpwardCursor {
+    explicit UpwardCursor(std::uint64_t capacity)
+        : start(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity)))),
+          current(start),
+          capacity(capacity),
+          liveCount(0) {
+        if (start == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~UpwardCursor() { std::free(start); }
+    UpwardCursor(const UpwardCursor&) = delete;
+    UpwardCursor& operator=(const UpwardCursor&) = delete;
+
+    void* bytes(std::uint64_t size, std::uint64_t alignment) {
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+            return nullptr;
+        }
+        const std::uint64_t padding = (0 - reinterpret_cast<std::uintptr_t>(current)) & (alignment - 1);
+        const std::uint64_t left = static_cast<std::uint64_t>((start + capacity) - current);
+        if (padding > left || size > left - padding) {
+            return nullptr;
+        }
+        current += padding + size;
+        ++liveCount;
+        return current - size;
+    }
+
+    unsigned char* start;
+    unsigned char* current;
+    std::uint64_t capacity;
+    std::uint64_t liveCount;
+};
+
+template <typename Regime, typename State>
+void BytesFloorDown(State& state) {
+    const std::int64_t n = state.range(0);
+    for ([[maybe_unused]] auto _ : state) {
+        FloorCursor cursor(static_cast<std::uint64_t>(n) * (bytesSize + 16) + 16);
+        escape(&cursor);
+        repeat(n, [&cursor] {
+            const std::uint64_t alignment = runtimeAlignment;
+            const std::uintptr_t high = reinterpret_cast<std::uintptr_t>(cursor.top);
+            const std::uintptr_t low = reinterpret_cast<std::uintptr_t>(cursor.base);
+            if (bytesSize > high - low) {
+                exhausted();
+            }
+            const std::uintptr_t block = (high - bytesSize) & (0 - alignment);
+            if (block < low) {
+                exhausted();
+            }
+            cursor.top -= high - block;
+            Regime::after(cursor.top);
+        });
+        escape(&cursor);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename Arena, typename Regime, typename State>
+void BytesFill(State& state) {
+    const std::int64_t n = state.range(0);
+    for ([[maybe_unused]] auto _ : state) {
+        Arena arena(static_cast<std::uint64_t>(n) * (bytesSize + 16) + 16);
+        escape(&arena);
+        repeat(n, [&arena] {
+            if constexpr (std::is_same<Arena, UpwardCursor>::value) {
+                Regime::after(arena.bytes(bytesSize, runtimeAlignment));
+            } else {
+                Regime::after(arena.allocBytes(bytesSize, runtimeAlignment));
+            }
+        });
+        escape(&arena);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename Regime, typename State>
+void BytesPmr(State& state) {
+    const std::int64_t n = state.range(0);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * (bytesSize + 16) + 16;
+    for ([[maybe_unused]] auto _ : state) {
+        unsigned char* const buffer = new unsigned char[bytes];
+        {
+            std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
+            escape(&resource);
+            repeat(n, [&resource] { Regime::after(resource.allocate(bytesSize, runtimeAlignment)); });
+            escape(&resource);
+        }
+        delete[] buffer;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename Regime>
+void registerBytes() {
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns{alignedFill};
+    const auto name = [](const char* kind) { return "bytes/" + std::string(kind) + "/" + Regime::name + "/24at16"; };
+    AddCase(name(bytesKinds[0]), ns, CountBy::Argument, [](auto& state) { BytesFloorDown<Regime>(state); });
+    AddCase(name(bytesKinds[1]), ns, CountBy::Argument, [](auto& state) { BytesFill<downBump, Regime>(state); });
+    AddCase(name(bytesKinds[2]), ns, CountBy::Argument, [](auto& state) { BytesFill<UpwardCursor, Regime>(state); });
+    AddCase(name(bytesKinds[3]), ns, CountBy::Argument, [](auto& state) { BytesFill<bAllocator, Regime>(state); });
+    AddCase(name(bytesKinds[4]), ns, CountBy::Argument, [](auto& state) { BytesPmr<Regime>(state); });
+}
+
 // "1.234 [-3% +5%]": the median and how far the fastest and slowest repetitions lay from it.
 std::string withSpread(const compare::Figure& figure, compare::Unit unit) {
     std::ostringstream cell;
@@ -303,6 +435,8 @@ void RegisterArenaCases() {
     registerAlignedShape<Int>();
     registerAlignedShape<Double>();
     registerAlignedShape<Line64>();
+    registerBytes<InRegisters>();
+    registerBytes<InMemory>();
 }
 
 void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
@@ -418,6 +552,38 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
                 out << '\n';
             }
         }
+    }
+    out << '\n';
+
+    out << "Run-time alignment: allocBytes(" << bytesSize << ", a), a = 16 read at run time; "
+        << (ns ? "median ns" : "instructions") << " per allocation; ! marks a missed target\n"
+        << "(targets: downBump <= the round-up floor + 2; bAllocator <= the upward bump + 1)\n";
+    out << std::left << std::setw(10) << "state in" << std::right << std::setw(18) << "floor.down" << std::setw(18)
+        << "downBump" << std::setw(18) << "floor.up" << std::setw(18) << "bAllocator" << std::setw(18) << "pmr"
+        << std::setw(13) << "down-floor" << std::setw(13) << "up-floor" << '\n';
+    for (const char* regime : regimes) {
+        Figure figures[5];
+        for (int k = 0; k < 5; ++k) {
+            figures[k] = find("bytes/" + std::string(bytesKinds[k]) + "/" + regime + "/24at16/" + fill);
+        }
+        out << std::left << std::setw(10) << regime << std::right;
+        for (const Figure& figure : figures) {
+            out << std::setw(18) << withSpread(figure, unit);
+        }
+        const auto over = [&](const Figure& arena, const Figure& floor, double allowed) {
+            std::ostringstream text;
+            if (arena.median > 0 && floor.median > 0) {
+                const double extra = arena.median - floor.median;
+                text << std::showpos << std::fixed << std::setprecision(2) << extra
+                     << (!ns && extra > allowed + 0.005 ? "!" : " ");
+            } else {
+                text << "- ";
+            }
+            out << std::setw(13) << text.str();
+        };
+        over(figures[1], figures[0], 2);
+        over(figures[3], figures[2], 1);
+        out << '\n';
     }
     out << '\n';
     out.copyfmt(format);

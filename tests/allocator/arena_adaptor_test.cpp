@@ -206,4 +206,24 @@ TYPED_TEST(ArenaAdaptors, ContainersOnTwoArenasSwapAndAssign) {
     }
 }
 
+// A move assignment takes the memory and its arena along: nothing is copied into the arena
+// of the container assigned to, element by element or otherwise.
+TYPED_TEST(ArenaAdaptors, MoveAssignmentTakesTheArenaAlong) {
+    TypeParam second(1 << 16);
+    std::vector<int, Alloc<int, TypeParam>> a(100, 1, this->arena);
+    std::vector<int, Alloc<int, TypeParam>> b(second);
+    std::list<int, Alloc<int, TypeParam>> l(3, 7, this->arena);
+    std::list<int, Alloc<int, TypeParam>> m(second);
+    const int* data = a.data();
+    const int* front = &l.front();
+    const std::uint64_t secondUsed = second.bytesUsed();
+    b = std::move(a);
+    m = std::move(l);
+    EXPECT_EQ(&b.get_allocator().arena(), &this->arena);
+    EXPECT_EQ(&m.get_allocator().arena(), &this->arena);
+    EXPECT_EQ(b.data(), data);
+    EXPECT_EQ(&m.front(), front);
+    EXPECT_EQ(second.bytesUsed(), secondUsed);
+}
+
 }  // namespace

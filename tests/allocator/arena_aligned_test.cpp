@@ -352,6 +352,9 @@ TEST(ArenaPoisoning, OnlyBlocksHandedOutAreAddressable) {
     up.dealloc();  // rewind
     EXPECT_TRUE(poisoned(c));
     EXPECT_TRUE(poisoned(w));
+    ASSERT_NE(up.alloc<char>(8), nullptr);
+    up.reset();
+    EXPECT_TRUE(poisoned(up.bufferStart()));
 
     downBump down(128);
     EXPECT_TRUE(poisoned(down.bufferStart()));
@@ -362,6 +365,15 @@ TEST(ArenaPoisoning, OnlyBlocksHandedOutAreAddressable) {
     EXPECT_TRUE(poisoned(reinterpret_cast<unsigned char*>(d) - 1));
     down.reset();
     EXPECT_TRUE(poisoned(d));
+
+    // 32 bytes of padding above a 64-aligned block: they stay poisoned with the block handed out.
+    downBump padded(256);
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(padded.cursor());
+    ASSERT_NE(padded.alloc<char>((top - 40) & 63), nullptr);
+    auto* b = static_cast<unsigned char*>(padded.allocBytes(8, 64));
+    EXPECT_FALSE(poisoned(b + 7));
+    EXPECT_TRUE(poisoned(b + 8));
+    EXPECT_TRUE(poisoned(b + 39));
 }
 #endif
 

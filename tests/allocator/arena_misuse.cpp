@@ -1,11 +1,12 @@
 // Misuses an arena the way a careless caller would, one scenario named on standard input.
 // Under AddressSanitizer, or Valgrind memcheck with BUMP_VALGRIND_ANNOTATIONS, every misuse
-// must be reported; "clean" does only what is allowed and must not be. The program itself
-// cannot tell: it ends with status 0 whenever the tool lets it.
+// must be reported as what it is; "clean" does only what is allowed and must not be. The
+// program itself cannot tell: it ends with status 0 whenever the tool lets it.
 #include "allocator/arena.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -186,6 +187,20 @@ unsigned char misuse(const std::string& name) {
         } catch (const std::bad_alloc&) {
         }
         return read(reinterpret_cast<unsigned char*>(block) - 8);
+    }
+    if (name == "down_read_padding") {  // 32 bytes of padding above a 64-aligned block
+        downBump wide(256);
+        const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(wide.cursor());
+        wide.alloc<char>((top - 40) & 63);
+        auto* block = static_cast<unsigned char*>(wide.allocBytes(8, 64));
+        return read(block + 8);
+    }
+    // Read before the first write: the bytes are addressable, but what they hold is undefined.
+    if (name == "up_read_before_write") {
+        return read(up.alloc<char>(8) + 3) == 42 ? 1 : 0;
+    }
+    if (name == "down_read_before_write") {
+        return read(down.alloc<char>(8) + 3) == 42 ? 1 : 0;
     }
     std::cerr << "arena_misuse: unknown scenario " << name << "\n";
     return 0;

@@ -75,6 +75,42 @@ TEST(BAllocator, ThreeLiveThenTwoDeallocsKeepsTheCursor) {
     EXPECT_EQ(arena.bytesUsed(), 0u);
 }
 
+TEST(BAllocator, ResetEndsEveryLiveAllocationAtOnce) {
+    bAllocator arena(32);
+    ASSERT_NE(arena.alloc<int>(3), nullptr);
+    ASSERT_NE(arena.alloc<char>(4), nullptr);
+    EXPECT_EQ(arena.alloc<int>(6), nullptr);
+    arena.reset();
+    EXPECT_EQ(arena.liveAllocations(), 0u);
+    EXPECT_EQ(arena.bytesUsed(), 0u);
+    int* z = arena.alloc<int>(6);  // the whole buffer again
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(offsetOf(arena, z), 0u);
+    arena.reset();
+    arena.reset();  // on an empty arena it changes nothing
+    arena.dealloc();
+    EXPECT_EQ(arena.liveAllocations(), 0u);
+    EXPECT_EQ(offsetOf(arena, arena.alloc<char>(1)), 0u);
+}
+
+// The adaptors' inline path keeps dealloc's rule exactly: the cursor stays while anything is
+// live, the last one rewinds, and extra calls are ignored.
+TEST(BAllocator, DeallocInlineFollowsDeallocsRule) {
+    bAllocator arena(64);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(arena.alloc<int>(1), nullptr);
+    }
+    arena.deallocInline();
+    arena.deallocInline();
+    EXPECT_EQ(arena.liveAllocations(), 1u);
+    EXPECT_EQ(arena.bytesUsed(), 12u);
+    arena.deallocInline();
+    EXPECT_EQ(arena.bytesUsed(), 0u);
+    arena.deallocInline();
+    EXPECT_EQ(arena.liveAllocations(), 0u);
+    EXPECT_EQ(offsetOf(arena, arena.alloc<int>(1)), 0u);
+}
+
 TEST(BAllocator, DeallocWithNothingLiveIsIgnored) {
     bAllocator arena(8);
     arena.dealloc();
