@@ -4,8 +4,11 @@
 #include <bump_arenas/fixture.h>
 #include <bump_arenas/sharing.h>
 
+#include <cstddef>
 #include <memory_resource>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,20 +19,28 @@ struct Point {
 }  // namespace
 
 TEST(Umbrellas, Arenas) {
-    bump_arenas::bAllocator arena(1 << 20);
+    bump_arenas::arena a;
+    auto* name = a.create<std::string>("parser");
+    const std::size_t before = a.bytes_allocated();
     {
-        bump_arenas::arena_resource<bump_arenas::bAllocator> resource(arena);
+        bump_arenas::arena_scope scope(a);
+        bump_arenas::arena_resource<bump_arenas::arena> resource(a);
         std::pmr::vector<double> values(&resource);
         values.assign(1000, 1.5);
+        TEST_LESS(before, a.bytes_allocated(), "the vector is on the arena");
     }
-    TEST_EQUAL(arena.bytesUsed(), 0u, "all given back: the arena has rewound");
-    int* counts = arena.alloc<int>(64);
-    Point* p = arena.create<Point>(1, 2);
-    TEST_CONDITION(counts != nullptr && p != nullptr && p->y == 2, "blocks from the arena");
+    TEST_EQUAL(a.bytes_allocated(), before, "back to the checkpoint: all freed");
+    TEST_EQUAL(*name, std::string("parser"), "made before the checkpoint, still there");
+    bump_arenas::bAllocator fixed(1 << 20);
+    int* counts = fixed.alloc<int>(64);
+    TEST_CONDITION(counts != nullptr && fixed.liveAllocations() == 1, "a block of the fixed arena");
+    fixed.dealloc();
+    TEST_EQUAL(fixed.bytesUsed(), 0u, "rewinds when nothing is live");
+
     bump_arenas::downBump scratch(4096);
     TEST_THROWS(scratch.alloc<char>(4097), std::bad_alloc, "full");
-    scratch.reset();
-    TEST_EQUAL(scratch.bytesUsed(), 0u, "all of it free again");
+    Point* p = scratch.create<Point>(1, 2);
+    TEST_EQUAL(p->y, 2, "aligned, built in place");
 }
 
 TEST(Umbrellas, Sharing) {
