@@ -110,7 +110,9 @@ public:
         BUMP_ARENA_UNPOISON(buffer_, buffer_size_);
     }
 
+    /// Not copyable: one arena owns its chunks and the objects in them.
     arena(const arena&) = delete;
+    /// Not copyable.
     arena& operator=(const arena&) = delete;
 
     /// Takes over `other`'s memory, objects, options and marks; `other` is left empty,

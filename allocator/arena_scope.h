@@ -18,7 +18,9 @@ public:
     /// included.
     ~arena_scope() { owner_->rewind_to(mark_, true); }
 
+    /// Not copyable: one scope rewinds once.
     arena_scope(const arena_scope&) = delete;
+    /// Not copyable.
     arena_scope& operator=(const arena_scope&) = delete;
 
     /// The checkpoint taken when the scope was made.
