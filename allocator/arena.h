@@ -117,22 +117,7 @@ public:
 
     /// Takes over `other`'s memory, objects, options and marks; `other` is left empty,
     /// without a buffer, and usable with its options.
-    arena(arena&& other) noexcept
-        : cursor_(other.cursor_),
-          end_(other.end_),
-          s_(other.s_),
-          held_(other.held_),
-          chunks_(other.chunks_),
-          serial_(other.serial_),
-          upstream_(other.upstream_),
-          buffer_(other.buffer_),
-          buffer_size_(other.buffer_size_),
-          limit_(other.limit_),
-          initial_(other.initial_),
-          max_chunk_(other.max_chunk_),
-          next_size_(other.next_size_) {
-        other.forget();
-    }
+    arena(arena&& other) noexcept { steal(other); }
 
     /// Frees everything this arena holds (as its destructor does), then takes over `other`
     /// as the move constructor does.
@@ -140,20 +125,7 @@ public:
         if (this != &other) {
             release();
             BUMP_ARENA_UNPOISON(buffer_, buffer_size_);
-            cursor_ = other.cursor_;
-            end_ = other.end_;
-            s_ = other.s_;
-            held_ = other.held_;
-            chunks_ = other.chunks_;
-            serial_ = other.serial_;
-            upstream_ = other.upstream_;
-            buffer_ = other.buffer_;
-            buffer_size_ = other.buffer_size_;
-            limit_ = other.limit_;
-            initial_ = other.initial_;
-            max_chunk_ = other.max_chunk_;
-            next_size_ = other.next_size_;
-            other.forget();
+            steal(other);
         }
         return *this;
     }
@@ -611,6 +583,23 @@ private:
         return true;
     }
 
+    void steal(arena& other) noexcept {
+        cursor_ = other.cursor_;
+        end_ = other.end_;
+        s_ = other.s_;
+        held_ = other.held_;
+        chunks_ = other.chunks_;
+        serial_ = other.serial_;
+        upstream_ = other.upstream_;
+        buffer_ = other.buffer_;
+        buffer_size_ = other.buffer_size_;
+        limit_ = other.limit_;
+        initial_ = other.initial_;
+        max_chunk_ = other.max_chunk_;
+        next_size_ = other.next_size_;
+        other.forget();
+    }
+
     // Leaves the arena empty, holding nothing, with its options: what a move leaves behind.
     void forget() noexcept {
         s_.current = nullptr;
@@ -632,19 +621,19 @@ private:
     alignas(chunk_alignment) static inline unsigned char nothing_[1] = {};
 
     // The fast path's two fields first.
-    std::uintptr_t cursor_;
-    std::uintptr_t end_;
+    std::uintptr_t cursor_ = 0;
+    std::uintptr_t end_ = 0;
     state s_{};
     std::size_t held_ = 0;  // bytes of chunks held from upstream, the spare included
     std::size_t chunks_ = 0;
     std::uint64_t serial_ = 0;
-    std::pmr::memory_resource* upstream_;
-    unsigned char* buffer_;
-    std::size_t buffer_size_;
-    std::size_t limit_;
-    std::size_t initial_;
-    std::size_t max_chunk_;
-    std::size_t next_size_;
+    std::pmr::memory_resource* upstream_ = nullptr;
+    unsigned char* buffer_ = nullptr;
+    std::size_t buffer_size_ = 0;
+    std::size_t limit_ = 0;
+    std::size_t initial_ = 0;
+    std::size_t max_chunk_ = 0;
+    std::size_t next_size_ = 0;
 };
 
 }  // namespace bump_arenas
