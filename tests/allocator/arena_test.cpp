@@ -248,6 +248,26 @@ TEST_P(Arena, DestructorsRunOnceNewestFirstAtEveryEnd) {
     }
 }
 
+TEST_P(Arena, OverAlignedObjectsWithDestructorsAreAlignedAndDestroyed) {
+    struct alignas(64) Wide {
+        Wide(std::vector<int>& log, int id) : tracked(log, id) {}
+        Tracked tracked;
+    };
+    std::vector<int> log;
+    {
+        arena a(options());
+        for (int id = 0; id < 50; ++id) {
+            a.allocBytes(static_cast<std::size_t>(id % 7), 1);
+            const Wide* const w = a.create<Wide>(log, id);
+            ASSERT_EQ(address(w) % 64, 0u);
+            ASSERT_TRUE(inArena(w, sizeof(Wide)));
+        }
+    }
+    ASSERT_EQ(log.size(), 50u);
+    EXPECT_EQ(log.front(), 49);
+    EXPECT_EQ(log.back(), 0);
+}
+
 TEST_P(Arena, AThrowingConstructorLeavesTheArenaAsItWas) {
     std::vector<int> log;
     arena a(options());
