@@ -4,6 +4,7 @@
 #include "arena_options.h"
 #include "arena_poison.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -496,7 +497,15 @@ private:
         return buffer_ != nullptr ? reinterpret_cast<std::uintptr_t>(buffer_) : cursor_;
     }
 
-    position here() const noexcept { return position{cursor_, end_, s_}; }
+    // The destructor list's head is read on its own: the 16-byte loads of a block copy that
+    // take it together with its neighbour stall on the 8-byte store the previous create made
+    // to it (a failed store forwarding), which cost a create a third of its time.
+    position here() const noexcept {
+        position p{cursor_, end_, state{s_.current, s_.head, s_.spare, nullptr, s_.marks, s_.retired}};
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        p.s.destructors = s_.destructors;
+        return p;
+    }
 
     void run_destructors(const destructor_record* until) noexcept {
         while (s_.destructors != until) {

@@ -223,7 +223,7 @@ def print_instruction_tables(figures, sizes, out):
     out.write(f"  {'workload':<14}{'arena':>9}  {'fewest peer':<32}{'its':>9}{'ratio':>8}{'target':>9}  verdict"
               f"   arena per item, N = {large} / N = {small}\n")
     for workload, ours, peer, theirs, ratio, target, growth in summary:
-        out.write(f"  {workload:<14}{fmt(ours):>9}  {peer:<32}{fmt(theirs):>9}{ratio:>7.2f}x"
+        out.write(f"  {workload:<14}{fmt(ours):>9}  {peer:<32}{fmt(theirs):>9}{ratio:>7.3f}x"
                   f"{'>= ' + format(target, '.1f') + 'x':>9}  {verdict(ratio >= target):<7}   "
                   + ("-" if growth is None else f"{growth:.2f}x ({verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)})")
                   + "\n")
