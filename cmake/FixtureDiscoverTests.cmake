@@ -6,14 +6,22 @@
 # own, named <prefix>Group.Name, which runs the program with EXTRA_ARGS and
 # --filter=Group.Name; so `ctest -R Group.Name` runs that one test. A --filter among
 # EXTRA_ARGS therefore also limits which tests are added. PROPERTIES are set on every
-# test added.
+# test added. A target may be given to it more than once (with other EXTRA_ARGS or another
+# TEST_PREFIX, say); each call adds its own tests.
 function(fixture_discover_tests target)
   cmake_parse_arguments(D "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
   if(NOT D_DISCOVERY_TIMEOUT)
     set(D_DISCOVERY_TIMEOUT 30)
   endif()
-  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixture_tests.cmake")
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixture_include.cmake")
+  # Each call writes files of its own: one output may have only one rule.
+  get_property(calls TARGET ${target} PROPERTY FIXTURE_DISCOVER_CALLS)
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR calls "${calls} + 1")
+  set_property(TARGET ${target} PROPERTY FIXTURE_DISCOVER_CALLS ${calls})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixture_tests_${calls}.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixture_include_${calls}.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}"
       -D "PROGRAM=$<TARGET_FILE:${target}>"
