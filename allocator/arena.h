@@ -189,8 +189,40 @@ public:
                 }
             }
         } else {
-            // The record first, then the object at the next multiple of its alignment.
+            // Objects of one type made back to back share one record: the newest record's run
+            // grows when this object lands right after its last one in the same region.
             constexpr std::size_t offset = object_offset<T>();
+            destructor_record* const run = s_.destructors;
+            if (run != nullptr && run->destroy == &destroy_run<T> &&
+                cursor_ == reinterpret_cast<std::uintptr_t>(run) + offset + run->word * sizeof(T) &&
+                sizeof(T) <= end_ - cursor_) {
+                // The whole position is kept even for a constructor that cannot throw: one that
+                // links records of its own needs a record for this object after them, and
+                // when none can be had, the arena goes back to it.
+                const position before = here();
+                void* const block = reinterpret_cast<void*>(cursor_);
+                cursor_ += sizeof(T);
+                BUMP_ARENA_UNPOISON(block, sizeof(T));
+                T* object;
+                if constexpr (nothrow) {
+                    object = detail::construct_at<T>(block, std::forward<Args>(args)...);
+                } else {
+                    try {
+                        object = detail::construct_at<T>(block, std::forward<Args>(args)...);
+                    } catch (...) {
+                        restore(before);
+                        throw;
+                    }
+                }
+                if (__builtin_expect(s_.destructors == run, 1)) {
+                    ++run->word;
+                } else {
+                    detach<T>(object, before);
+                }
+                return object;
+            }
+            // A new run: the record first, then the object at the next multiple of its
+            // alignment.
             constexpr std::size_t alignment =
                 alignof(T) > alignof(destructor_record) ? alignof(T) : alignof(destructor_record);
             T* object;
@@ -209,7 +241,7 @@ public:
                 }
             }
             // Linked only once built: a failed constructor leaves no record behind.
-            s_.destructors = ::new (block) destructor_record{s_.destructors, &destroy<T>};
+            s_.destructors = ::new (block) destructor_record{s_.destructors, &destroy_run<T>, 1};
             return object;
         }
     }
@@ -323,9 +355,12 @@ private:
         chunk* prev;
         std::size_t size;  // header included
     };
+    // A run of `word` objects of one type right after the record, or (destroy_detached) one
+    // object anywhere, at address `word`.
     struct destructor_record {
         destructor_record* prev;
         void (*destroy)(destructor_record*) noexcept;
+        std::uintptr_t word;
     };
     struct mark_record {
         mark_record* prev;
@@ -357,9 +392,32 @@ private:
     static constexpr std::size_t object_offset() {
         return (sizeof(destructor_record) + alignof(T) - 1) / alignof(T) * alignof(T);
     }
+    // Newest first within the run too.
     template <typename T>
-    static void destroy(destructor_record* record) noexcept {
-        std::launder(reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(record) + object_offset<T>()))->~T();
+    static void destroy_run(destructor_record* record) noexcept {
+        T* const first = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(record) + object_offset<T>());
+        for (std::uintptr_t i = record->word; i != 0; --i) {
+            std::launder(first + (i - 1))->~T();
+        }
+    }
+    template <typename T>
+    static void destroy_detached(destructor_record* record) noexcept {
+        std::launder(reinterpret_cast<T*>(record->word))->~T();
+    }
+
+    // An object built at the end of a run after its constructor linked records of its own:
+    // it gets a record of its own, so that it still goes first. If none can be had, the
+    // object is destroyed and the arena put back as it was before the create.
+    template <typename T>
+    [[gnu::noinline]] void detach(T* object, const position& before) {
+        void* const block = tryAllocBytes(sizeof(destructor_record), alignof(destructor_record));
+        if (block == nullptr) {
+            object->~T();
+            restore(before);
+            refuse();
+        }
+        s_.destructors = ::new (block)
+            destructor_record{s_.destructors, &destroy_detached<T>, reinterpret_cast<std::uintptr_t>(object)};
     }
 
     static arena_options with_buffer(void* buffer, std::size_t size, std::pmr::memory_resource* upstream) {

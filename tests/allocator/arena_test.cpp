@@ -272,9 +272,9 @@ TEST_P(Arena, AThrowingConstructorLeavesTheArenaAsItWas) {
     std::vector<int> log;
     arena a(options());
     a.create<Tracked>(log, 1);
+    void* const next = a.allocBytes(0, 16);
     const Figures before = figures(a);
     const std::size_t outstanding = upstream.outstanding_bytes;
-    void* const next = a.allocBytes(0, 16);
     EXPECT_THROW(a.create<Throws>(0), std::runtime_error);
     EXPECT_EQ(figures(a), before);
     // A constructor that used the arena itself, took a chunk of its own and then threw: what
@@ -297,6 +297,112 @@ TEST_P(Arena, AThrowingConstructorLeavesTheArenaAsItWas) {
     log.clear();
     a.reset();
     EXPECT_EQ(log, std::vector<int>{1}) << "no record was left for the objects that failed";
+}
+
+// Objects of one type made back to back share a destructor record; every rule must hold
+// across the joins: marks inside a run, types alternating, a run crossing into a new chunk,
+// a failed constructor in the middle, and a constructor that makes objects of its own.
+TEST_P(Arena, ObjectsMadeBackToBackKeepEveryDestructorRule) {
+    struct Other {
+        Other(std::vector<int>& log, int id) : tracked(log, id) {}
+        Tracked tracked;
+    };
+    struct MaybeThrows {
+        MaybeThrows(std::vector<int>& log, int id) : tracked(log, id) {
+            if (id < 0) {
+                throw std::runtime_error("constructor");
+            }
+        }
+        Tracked tracked;
+    };
+    const auto descending = [](int from, int to) {
+        std::vector<int> ids;
+        for (int id = from; id >= to; --id) {
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    std::vector<int> log;
+    arena a(options());
+    {  // a mark in the middle of a run: only the objects after it go
+        for (int id = 0; id < 5; ++id) {
+            a.create<Tracked>(log, id);
+        }
+        const arena::mark m = a.checkpoint();
+        for (int id = 5; id < 10; ++id) {
+            a.create<Tracked>(log, id);
+        }
+        a.rewind(m);
+        EXPECT_EQ(log, descending(9, 5));
+        log.clear();
+        {
+            arena_scope scope(a);
+            a.create<Tracked>(log, 20);
+        }
+        EXPECT_EQ(log, std::vector<int>{20});
+        log.clear();
+        a.create<Tracked>(log, 5);  // lands right after the run again
+        a.reset();
+        EXPECT_EQ(log, descending(5, 0));
+        log.clear();
+    }
+    {  // two types alternating, then one type over many chunks (the buffer included)
+        for (int id = 0; id < 40; ++id) {
+            if (id % 3 == 0) {
+                a.create<Other>(log, id);
+            } else {
+                a.create<Tracked>(log, id);
+            }
+        }
+        const std::size_t chunks = a.chunk_count();
+        std::vector<const Tracked*> made;
+        for (int id = 40; id < 400; ++id) {
+            made.push_back(a.create<Tracked>(log, id));
+            ASSERT_TRUE(inArena(made.back(), sizeof(Tracked)));
+            ASSERT_EQ(address(made.back()) % alignof(Tracked), 0u);
+            if (made.size() > 1) {
+                const std::uintptr_t previous = address(made[made.size() - 2]);
+                ASSERT_TRUE(address(made.back()) >= previous + sizeof(Tracked) ||
+                            address(made.back()) + sizeof(Tracked) <= previous);
+            }
+        }
+        EXPECT_GT(a.chunk_count(), chunks + 2);
+        a.reset();
+        EXPECT_EQ(log, descending(399, 0));
+        log.clear();
+    }
+    {  // a failed constructor in the middle of a run changes nothing, and the run goes on
+        for (int id = 0; id < 5; ++id) {
+            a.create<MaybeThrows>(log, id);
+        }
+        const Figures before = figures(a);
+        EXPECT_THROW(a.create<MaybeThrows>(log, -1), std::runtime_error);
+        EXPECT_EQ(log, std::vector<int>{-1}) << "its built member is destroyed, once";
+        log.clear();
+        EXPECT_EQ(figures(a), before);
+        for (int id = 5; id < 10; ++id) {
+            a.create<MaybeThrows>(log, id);
+        }
+        a.reset();
+        EXPECT_EQ(log, descending(9, 0));
+        log.clear();
+    }
+    {   // a constructor that makes an object of the same type first: the outer one, finished
+        // last, still goes first
+        struct Nests {
+            Nests(arena& a, std::vector<int>& log, int id) : tracked(log, id) {
+                if (id == 2) {
+                    a.create<Nests>(a, log, 3);
+                }
+            }
+            Tracked tracked;
+        };
+        a.create<Nests>(a, log, 1);
+        a.create<Nests>(a, log, 2);
+        a.create<Nests>(a, log, 4);
+        a.reset();
+        EXPECT_EQ(log, (std::vector<int>{4, 2, 3, 1}));
+    }
 }
 
 TEST_P(Arena, MarksNestAndStaleOnesAreRefused) {
