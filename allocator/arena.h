@@ -196,28 +196,34 @@ public:
             if (run != nullptr && run->destroy == &destroy_run<T> &&
                 cursor_ == reinterpret_cast<std::uintptr_t>(run) + offset + run->word * sizeof(T) &&
                 sizeof(T) <= end_ - cursor_) {
-                // The whole position is kept even for a constructor that cannot throw: one that
-                // links records of its own needs a record for this object after them, and
-                // when none can be had, the arena goes back to it.
-                const position before = here();
-                void* const block = reinterpret_cast<void*>(cursor_);
-                cursor_ += sizeof(T);
-                BUMP_ARENA_UNPOISON(block, sizeof(T));
+                // Until a slow path runs, a constructor can move only the cursor and link
+                // records, both known here; the first slow path it reaches fills `before`
+                // with the rest.
+                if (__builtin_expect(pending_ != nullptr, 0)) {
+                    settle_pending();
+                }
+                const std::uintptr_t at = cursor_;
+                position before;
+                before.cursor = 0;
+                pending_ = &before;
+                cursor_ = at + sizeof(T);
+                BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(at), sizeof(T));
                 T* object;
                 if constexpr (nothrow) {
-                    object = detail::construct_at<T>(block, std::forward<Args>(args)...);
+                    object = detail::construct_at<T>(reinterpret_cast<void*>(at), std::forward<Args>(args)...);
                 } else {
                     try {
-                        object = detail::construct_at<T>(block, std::forward<Args>(args)...);
+                        object = detail::construct_at<T>(reinterpret_cast<void*>(at), std::forward<Args>(args)...);
                     } catch (...) {
-                        restore(before);
+                        give_back_to(before, at, run);
                         throw;
                     }
                 }
+                pending_ = nullptr;
                 if (__builtin_expect(s_.destructors == run, 1)) {
                     ++run->word;
                 } else {
-                    detach<T>(object, before);
+                    detach<T>(object, before, at, run);
                 }
                 return object;
             }
@@ -250,6 +256,7 @@ public:
     /// (a record that tells a live mark from a stale one), so it may take a chunk and throw
     /// std::bad_alloc like any request.
     mark checkpoint() {
+        settle_if_pending();
         const std::uintptr_t before = cursor_;
         const chunk* const region = s_.current;
         void* const block = take(sizeof(mark_record), alignof(mark_record));
@@ -276,6 +283,7 @@ public:
     /// Frees everything: all destructors run, newest first, and every mark becomes stale.
     /// The caller's buffer and the largest chunk are kept for reuse; other chunks go back.
     void reset() noexcept {
+        settle_if_pending();
         run_destructors(nullptr);
         s_.marks = nullptr;
         chunk* keep = s_.spare;
@@ -311,6 +319,7 @@ public:
     /// Frees everything, as reset() does, and returns every chunk upstream; the caller's
     /// buffer is kept and reused. Chunk sizes start again from the initial one.
     void release() noexcept {
+        settle_if_pending();
         run_destructors(nullptr);
         s_.marks = nullptr;
         for (chunk* c = s_.head; c != nullptr;) {
@@ -409,11 +418,11 @@ private:
     // it gets a record of its own, so that it still goes first. If none can be had, the
     // object is destroyed and the arena put back as it was before the create.
     template <typename T>
-    [[gnu::noinline]] void detach(T* object, const position& before) {
+    [[gnu::noinline]] void detach(T* object, position& before, std::uintptr_t at, destructor_record* run) {
         void* const block = tryAllocBytes(sizeof(destructor_record), alignof(destructor_record));
         if (block == nullptr) {
             object->~T();
-            restore(before);
+            give_back_to(before, at, run);
             refuse();
         }
         s_.destructors = ::new (block)
@@ -454,6 +463,7 @@ private:
     // the next chunk would be, else a new current chunk (the kept spare when it is large
     // enough). Null, with nothing changed, when no memory can be had.
     [[gnu::noinline]] void* grow(std::size_t size, std::size_t alignment) noexcept {
+        settle_if_pending();
         if (size > max_request || alignment > max_request) {
             return nullptr;
         }
@@ -555,6 +565,38 @@ private:
         return buffer_ != nullptr ? reinterpret_cast<std::uintptr_t>(buffer_) : cursor_;
     }
 
+    // A create growing a run in the middle of its constructor: its saved position gets
+    // everything but the cursor and the destructor list, which it knows.
+    [[gnu::noinline]] void settle_pending() noexcept {
+        position* const p = pending_;
+        pending_ = nullptr;
+        p->cursor = 1;
+        p->end = end_;
+        p->s = s_;
+    }
+    void settle_if_pending() noexcept {
+        if (pending_ != nullptr) {
+            settle_pending();
+        }
+    }
+
+    // Back to where a create growing a run stood at `at` with `run` newest: when no slow path
+    // ran since, only the cursor moved and records were linked.
+    [[gnu::noinline]] void give_back_to(position& before, std::uintptr_t at, destructor_record* run) noexcept {
+        if (pending_ == &before) {
+            pending_ = nullptr;
+        }
+        if (before.cursor == 0) {
+            run_destructors(run);
+            BUMP_ARENA_POISON(reinterpret_cast<void*>(at), cursor_ - at);
+            cursor_ = at;
+        } else {
+            before.cursor = at;
+            before.s.destructors = run;
+            restore(before);
+        }
+    }
+
     // The destructor list's head is read on its own: the 16-byte loads of a block copy that
     // take it together with its neighbour stall on the 8-byte store the previous create made
     // to it (a failed store forwarding), which cost a create a third of its time.
@@ -599,6 +641,7 @@ private:
     // After a constructor threw: as unwind, but the spare is the one held before the call, so
     // that every figure is as it was.
     void restore(const position& to) noexcept {
+        settle_if_pending();
         run_destructors(to.s.destructors);
         bool spareKept = s_.spare == to.s.spare;
         while (s_.head != to.s.head) {
@@ -633,6 +676,7 @@ private:
     // was made with; the list is walked by address only, so a stale mark is never followed.
     // With `drop`, the mark's own record goes too (a scope's end: its mark dies with it).
     bool rewind_to(const mark& m, bool drop) noexcept {
+        settle_if_pending();
         mark_record* record = s_.marks;
         while (record != nullptr && reinterpret_cast<std::uintptr_t>(record) != m.record) {
             record = record->prev;
@@ -651,6 +695,7 @@ private:
     }
 
     void steal(arena& other) noexcept {
+        other.settle_if_pending();
         cursor_ = other.cursor_;
         end_ = other.end_;
         s_ = other.s_;
@@ -669,6 +714,7 @@ private:
 
     // Leaves the arena empty, holding nothing, with its options: what a move leaves behind.
     void forget() noexcept {
+        pending_ = nullptr;
         s_.current = nullptr;
         s_.head = nullptr;
         s_.spare = nullptr;
@@ -701,6 +747,7 @@ private:
     std::size_t initial_ = 0;
     std::size_t max_chunk_ = 0;
     std::size_t next_size_ = 0;
+    position* pending_ = nullptr;  // see settle_pending
 };
 
 }  // namespace bump_arenas

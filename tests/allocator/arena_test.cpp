@@ -307,8 +307,17 @@ TEST_P(Arena, ObjectsMadeBackToBackKeepEveryDestructorRule) {
         Other(std::vector<int>& log, int id) : tracked(log, id) {}
         Tracked tracked;
     };
+    // Below 0 it throws: at -2 after making an object in the arena, at -3 after also taking a
+    // chunk and a mark.
     struct MaybeThrows {
-        MaybeThrows(std::vector<int>& log, int id) : tracked(log, id) {
+        MaybeThrows(arena& a, std::vector<int>& log, int id) : tracked(log, id) {
+            if (id <= -2) {
+                a.create<Tracked>(log, 100);
+            }
+            if (id <= -3) {
+                a.allocBytes(5000, 8);
+                static_cast<void>(a.checkpoint());
+            }
             if (id < 0) {
                 throw std::runtime_error("constructor");
             }
@@ -373,21 +382,29 @@ TEST_P(Arena, ObjectsMadeBackToBackKeepEveryDestructorRule) {
     }
     {  // a failed constructor in the middle of a run changes nothing, and the run goes on
         for (int id = 0; id < 5; ++id) {
-            a.create<MaybeThrows>(log, id);
+            a.create<MaybeThrows>(a, log, id);
         }
         const Figures before = figures(a);
-        EXPECT_THROW(a.create<MaybeThrows>(log, -1), std::runtime_error);
-        EXPECT_EQ(log, std::vector<int>{-1}) << "its built member is destroyed, once";
-        log.clear();
-        EXPECT_EQ(figures(a), before);
+        const std::size_t outstanding = upstream.outstanding_bytes;
+        void* const next = a.allocBytes(0, 1);
+        // Its built member goes as the exception leaves it, then what it made in the arena.
+        const std::vector<int> destroyed[] = {{-1}, {-2, 100}, {-3, 100}};
+        for (const int id : {-1, -2, -3}) {
+            EXPECT_THROW(a.create<MaybeThrows>(a, log, id), std::runtime_error);
+            EXPECT_EQ(log, destroyed[-id - 1]) << id;
+            log.clear();
+            EXPECT_EQ(figures(a), before) << id;
+            EXPECT_EQ(upstream.outstanding_bytes, outstanding) << id;
+            EXPECT_EQ(a.allocBytes(0, 1), next) << id;
+        }
         for (int id = 5; id < 10; ++id) {
-            a.create<MaybeThrows>(log, id);
+            a.create<MaybeThrows>(a, log, id);
         }
         a.reset();
         EXPECT_EQ(log, descending(9, 0));
         log.clear();
     }
-    {   // a constructor that makes an object of the same type first: the outer one, finished
+    {  // a constructor that makes an object of the same type first: the outer one, finished
         // last, still goes first
         struct Nests {
             Nests(arena& a, std::vector<int>& log, int id) : tracked(log, id) {
