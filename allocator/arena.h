@@ -193,16 +193,19 @@ public:
             // grows when this object lands right after its last one in the same region.
             constexpr std::size_t offset = object_offset<T>();
             destructor_record* const run = s_.destructors;
+            const std::uintptr_t at = cursor_;
+            // The end is read on its own: one 16-byte load of cursor and end stalls on the
+            // 8-byte store the previous create made to the cursor (a failed store forwarding).
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             if (run != nullptr && run->destroy == &destroy_run<T> &&
-                cursor_ == reinterpret_cast<std::uintptr_t>(run) + offset + run->word * sizeof(T) &&
-                sizeof(T) <= end_ - cursor_) {
+                at == reinterpret_cast<std::uintptr_t>(run) + offset + run->word * sizeof(T) &&
+                sizeof(T) <= end_ - at) {
                 // Until a slow path runs, a constructor can move only the cursor and link
                 // records, both known here; the first slow path it reaches fills `before`
                 // with the rest.
                 if (__builtin_expect(pending_ != nullptr, 0)) {
                     settle_pending();
                 }
-                const std::uintptr_t at = cursor_;
                 position before;
                 before.cursor = 0;
                 pending_ = &before;
