@@ -74,13 +74,13 @@ TEST_CASE("CatchBench.FailingChecks", "[CatchBench]") {
 
 namespace {
 
-// Runs the tests that `spec` (a test name or a tag) selects, as a test program's main
+// Runs the tests that `selection` (a test name or a tag) selects, as a test program's main
 // would, and gives back its exit status.
-int locRunSelected(const char* spec) {
+int locRunSelected(const char* selection) {
     static Catch::Session session;
     Catch::ConfigData data;
     data.reporterName = "silent";
-    data.testsOrTags = {spec};
+    data.testsOrTags = {selection};
     session.useConfigData(data);
     return session.run();
 }
