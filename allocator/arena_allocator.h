@@ -11,15 +11,15 @@
 
 namespace bump_arenas {
 
-/// A standard allocator over an arena (bAllocator or downBump), which it refers to and never
+/// A standard allocator over an arena (bAllocator, downBump or the growing arena), which it refers to and never
 /// owns: the arena must outlive every container that uses it.
 /// \code
 /// downBump arena(1 << 20);
 /// std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, downBump>> m(arena);
 /// \endcode
 /// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
-/// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
-/// does nothing on a downBump. Two allocators are equal when they use one arena. The
+/// allocation of a bAllocator (so a container that frees all it took rewinds the arena), gives
+/// the growing arena's newest block back, and does nothing on a downBump. Two allocators are equal when they use one arena. The
 /// allocator travels with the memory on container assignment and swap, so containers on two
 /// different arenas can be swapped and assigned safely.
 template <typename T, typename Arena>
@@ -50,8 +50,9 @@ public:
         return block;
     }
 
-    /// Ends one live allocation of a bAllocator; nothing on the other arenas.
-    void deallocate(T*, std::size_t) noexcept { detail::release_one(*source); }
+    /// Ends one live allocation of a bAllocator; gives the newest block back to the growing
+    /// arena (any other block stays); nothing on a downBump.
+    void deallocate(T* block, std::size_t count) noexcept { detail::release_one(*source, block, count * sizeof(T)); }
 
     /// The arena.
     Arena& arena() const noexcept { return *source; }

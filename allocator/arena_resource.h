@@ -11,8 +11,8 @@
 
 namespace bump_arenas {
 
-/// A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
-/// never owns: the arena must outlive the resource and every container that uses it.
+/// A std::pmr::memory_resource over an arena (bAllocator, downBump or the growing arena), which
+/// it refers to and never owns: the arena must outlive the resource and every container that uses it.
 /// \code
 /// bAllocator arena(1 << 20);
 /// bump_arenas::arena_resource<bAllocator> resource(arena);
@@ -20,8 +20,8 @@ namespace bump_arenas {
 /// \endcode
 /// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
 /// arena's own way of reporting it. Giving a block back ends one live allocation of a
-/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
-/// downBump.
+/// bAllocator (so a container that frees all it took rewinds the arena), gives the growing
+/// arena's newest block back, and does nothing on a downBump.
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:
@@ -40,7 +40,7 @@ private:
         return block;
     }
 
-    void do_deallocate(void*, std::size_t, std::size_t) override { detail::release_one(*source); }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t) override { detail::release_one(*source, block, bytes); }
 
     // One object, or two resources over the same arena.
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
