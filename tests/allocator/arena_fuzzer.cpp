@@ -367,8 +367,15 @@ struct Model {
             return true;
         }
         const std::size_t padding = alignment > 16 ? alignment - 16 : 0;
-        const std::size_t needed = (16 + padding + size + 15) / 16 * 16;
+        const std::size_t needed = (16 + padding + span(size) + 15) / 16 * 16;
         return needed > largestChunk || (limit != unlimited && needed > limit - upstream.outstanding_bytes);
+    }
+    // Bytes a block takes from a fresh chunk: under AddressSanitizer (and the Valgrind
+    // annotations) the arena's default red zone follows it, rounded to 8 bytes, so every
+    // figure here that depends on sizes counts it.
+    static std::size_t span(std::size_t size) {
+        constexpr std::size_t redZone = bump_arenas::detail::red_zone_bytes(bump_arenas::arena_options{}.red_zone);
+        return redZone == 0 ? size : (size + 7) / 8 * 8 + redZone;
     }
     static bool valid(std::size_t alignment) {
         return alignment != 0 && (alignment & (alignment - 1)) == 0;
