@@ -405,8 +405,8 @@ public:
     void* resize(void* p, std::size_t old_size, std::size_t new_size,
                  std::size_t alignment = alignof(std::max_align_t)) noexcept {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
-        if (__builtin_expect(after(at + old_size) == cursor_ && fits_from(at, new_size) &&
-                                 power_of_two(alignment) && (at & (alignment - 1)) == 0,
+        if (__builtin_expect(after(at + old_size) == cursor_ && fits_from(at, new_size) && power_of_two(alignment) &&
+                                 (at & (alignment - 1)) == 0,
                              1)) {
             if (new_size < old_size) {
                 note_high();
@@ -622,7 +622,8 @@ private:
     }
 
     // resize's other case: a new block, the old bytes copied.
-    [[gnu::noinline]] void* move_block(void* p, std::size_t old_size, std::size_t new_size, std::size_t alignment) noexcept {
+    [[gnu::noinline]] void* move_block(void* p, std::size_t old_size, std::size_t new_size,
+                                       std::size_t alignment) noexcept {
         void* const block = tryAllocBytes(new_size, alignment);
         if (block == nullptr) {
             return nullptr;

@@ -40,7 +40,9 @@ private:
         return block;
     }
 
-    void do_deallocate(void* block, std::size_t bytes, std::size_t) override { detail::release_one(*source, block, bytes); }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t) override {
+        detail::release_one(*source, block, bytes);
+    }
 
     // One object, or two resources over the same arena.
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {

@@ -30,8 +30,9 @@ template <typename Arena, typename = void>
 struct gives_back_blocks : std::false_type {};
 
 template <typename Arena>
-struct gives_back_blocks<Arena, std::void_t<decltype(std::declval<Arena&>().give_back(
-                                    static_cast<void*>(nullptr), std::size_t{0}))>> : std::true_type {};
+struct gives_back_blocks<
+    Arena, std::void_t<decltype(std::declval<Arena&>().give_back(static_cast<void*>(nullptr), std::size_t{0}))>>
+    : std::true_type {};
 
 /// Ends one live allocation of `arena` where it counts them, without a call per block where
 /// the arena offers an inline path; gives the block of `size` bytes at `block` back where the

@@ -723,8 +723,8 @@ TEST_P(Arena, RequestsFrom2To62OnAreRefusedBeforeUpstream) {
         std::size_t size, alignment;
         bool asksUpstream;
     };
-    const Request requests[] = {{bound - 1, 8, true},  {bound, 8, false},     {bound + 1, 8, false},
-                                {8, bound / 2, true},  {8, bound, false},     {8, bound * 2, false},
+    const Request requests[] = {{bound - 1, 8, true},        {bound, 8, false}, {bound + 1, 8, false},
+                                {8, bound / 2, true},        {8, bound, false}, {8, bound * 2, false},
                                 {bound - 1, bound / 2, true}};
     upstream.largest = 1 << 20;
     arena a(options());
