@@ -374,7 +374,7 @@ struct Model {
     // annotations) the arena's default red zone follows it, rounded to 8 bytes, so every
     // figure here that depends on sizes counts it.
     static std::size_t span(std::size_t size) {
-        constexpr std::size_t redZone = bump_arenas::detail::red_zone_bytes(bump_arenas::arena_options{}.red_zone);
+        static const std::size_t redZone = bump_arenas::detail::red_zone_bytes(bump_arenas::arena_options{}.red_zone);
         return redZone == 0 ? size : (size + 7) / 8 * 8 + redZone;
     }
     static bool valid(std::size_t alignment) {
@@ -444,8 +444,17 @@ struct Model {
         const Figures before = figures();
         try {
             const arena::mark m = a->checkpoint();
-            // Its record is a block of the arena's own, at an address the model need not know.
-            blocks.push_back(Block{0, 0, false});
+            if (figures() == before) {
+                // It shares the record of a live mark at the same point: nothing was taken since.
+                bool atOnePoint = false;
+                for (const Mark& other : marks) {
+                    atOnePoint = atOnePoint || (other.live && other.blocks == blocks.size());
+                }
+                check(atOnePoint && blocks.back().begin == 0);
+            } else {
+                // Its record is a block of the arena's own, at an address the model need not know.
+                blocks.push_back(Block{0, 0, false});
+            }
             marks.push_back(Mark{m, blocks.size(), true});
         } catch (const std::bad_alloc&) {
             check(figures() == before);
@@ -483,6 +492,11 @@ struct Model {
         const std::vector<Mark> saved = marks;
         try {
             bump_arenas::arena_scope s(*a);
+            // Its record, unless it shares an older mark's; its mark, for as long as it lasts.
+            if (a->bytes_allocated() != allocated) {
+                blocks.push_back(Block{0, 0, false});
+            }
+            marks.push_back(Mark{s.checkpoint(), blocks.size(), true});
             for (int i = input.byte() % 4; i > 0; --i) {
                 if (input.byte() % 2 == 0) {
                     create(true, false);

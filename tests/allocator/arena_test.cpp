@@ -953,4 +953,89 @@ TEST_P(Arena, StatsReportEveryFigure) {
                               " chunk_count=" + std::to_string(full.chunk_count));
 }
 
+#if defined(BUMP_ARENA_ASAN)
+bool poisoned(const void* p) {
+    return __asan_address_is_poisoned(p) != 0;
+}
+
+// Each block is followed by the rest of its last 8 bytes and the red zone, all poisoned, so
+// that one byte past it is reported even when the next block follows; the zone is padding.
+TEST(ArenaRedZones, EachBlockIsFollowedByAPoisonedZone) {
+    struct Case {
+        std::size_t option, kept;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 8}, Case{16, 16}, Case{20, 24}}) {
+        arena_options o;
+        o.red_zone = c.option;
+        arena a(o);
+        std::size_t asked = 0;
+        for (const std::size_t size : {1, 8, 13, 0, 24}) {
+            auto* p = static_cast<unsigned char*>(a.allocBytes(size, 1));
+            auto* next = static_cast<unsigned char*>(a.allocBytes(1, 1));
+            asked += size + 1;
+            const std::uintptr_t end = address(p) + size;
+            const std::uintptr_t zone = c.kept == 0 ? 0 : (end + 7) / 8 * 8 - end + c.kept;
+            EXPECT_EQ(address(next), end + zone) << c.option << ", block of " << size;
+            for (std::uintptr_t at = end; at < address(next); ++at) {
+                EXPECT_TRUE(poisoned(reinterpret_cast<void*>(at))) << c.option << ", block of " << size;
+            }
+            EXPECT_TRUE(size == 0 || !poisoned(p + size - 1));
+        }
+        EXPECT_EQ(a.stats().padding_bytes, a.bytes_allocated() - asked) << c.option;
+    }
+    // Against the limit too: with the zone, 232 bytes need more than a 256-byte chunk.
+    for (const std::size_t redZone : {std::size_t{0}, std::size_t{16}}) {
+        arena_options o;
+        o.initial_chunk = 256;
+        o.byte_limit = 256;
+        o.red_zone = redZone;
+        arena a(o);
+        EXPECT_EQ(a.tryAllocBytes(232, 16) != nullptr, redZone == 0);
+    }
+}
+
+TEST(ArenaRedZones, ResizeAndGiveBackPoisonExactly) {
+    for (const std::size_t redZone : {std::size_t{0}, std::size_t{16}}) {
+        arena_options o;
+        o.red_zone = redZone;
+        arena a(o);
+        auto* p = static_cast<unsigned char*>(a.allocBytes(10, 16));
+        ASSERT_EQ(a.resize(p, 10, 30), p);
+        EXPECT_FALSE(poisoned(p + 29));
+        EXPECT_TRUE(poisoned(p + 30));
+        ASSERT_EQ(a.resize(p, 30, 5), p);
+        EXPECT_FALSE(poisoned(p + 4));
+        EXPECT_TRUE(poisoned(p + 5));
+        EXPECT_TRUE(poisoned(p + 29));
+        a.give_back(p, 5);
+        EXPECT_TRUE(poisoned(p));
+        EXPECT_EQ(a.stats().padding_bytes, 0u) << "the block's zone went with it";
+        EXPECT_EQ(a.allocBytes(8, 16), p);
+    }
+}
+
+// The caller's buffer goes back to the caller addressable, however the arena ends.
+TEST(ArenaPoisoning, TheCallersBufferIsAddressableOnceTheArenaEnds) {
+    alignas(16) unsigned char buffer[256];
+    const auto addressable = [&buffer] { return __asan_region_is_poisoned(buffer, sizeof buffer) == nullptr; };
+    {
+        arena a(buffer, sizeof buffer);
+        a.allocBytes(8, 8);
+        EXPECT_FALSE(addressable());
+    }
+    EXPECT_TRUE(addressable()) << "destroyed";
+    {
+        arena a(buffer, sizeof buffer);
+        a = arena();
+        EXPECT_TRUE(addressable()) << "assigned over";
+    }
+    {
+        arena a(buffer, sizeof buffer);
+        arena b(std::move(a));
+        b.allocBytes(8, 8);
+    }
+    EXPECT_TRUE(addressable()) << "moved, then destroyed";
+}
+#endif
+
 }  // namespace
