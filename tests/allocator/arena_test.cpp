@@ -690,11 +690,15 @@ TEST(ArenaMarks, AMarkBelongsToOneArenaAcrossMovesAndReuse) {
     arena a;
     a.create<Tracked>(log, 1);
     const arena::mark m = a.checkpoint();
-    a = arena();  // the old chunk goes back to the heap
+    a = arena();  // the old chunk goes back to the heap, which hands it out again
+    a.create<Tracked>(log, 2);
+    static_cast<void>(a.checkpoint());  // its record where m's was, its serial the same
+    EXPECT_THROW(a.rewind(m), std::invalid_argument);
     a.allocBytes(56, 16);
     static_cast<void>(a.checkpoint());
     EXPECT_THROW(a.rewind(m), std::invalid_argument);
-    EXPECT_EQ(log, std::vector<int>{1});
+    a.release();
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
 
     arena b;
     const arena::mark mb = b.checkpoint();
