@@ -162,9 +162,7 @@ public:
     /// Frees everything, as reset() does, and returns every chunk upstream; the caller's
     /// buffer is kept and will serve the next thread to allocate. Not concurrent with any
     /// other use of the arena.
-    void release() noexcept {
-        drop_places();
-    }
+    void release() noexcept { drop_places(); }
 
     /// Bytes handed out by every thread since the last reset or release, alignment padding
     /// and destructor records included. Not concurrent with allocation.
@@ -200,7 +198,7 @@ private:
     // Forwards the threads' chunk requests upstream and keeps the whole arena under its limit.
     class source final : public std::pmr::memory_resource {
     public:
-        source(std::pmr::memory_resource* upstream, std::size_t limit) noexcept : upstream(upstream), limit(limit) {}
+        source(std::pmr::memory_resource* to, std::size_t most) noexcept : upstream(to), limit(most) {}
 
         void* hold(std::size_t bytes, std::size_t alignment) noexcept {
             if (upstream == std::pmr::null_memory_resource()) {
@@ -245,10 +243,10 @@ private:
 
     // One thread's part: its own growing arena, over `source_`.
     struct place {
-        place(place* next, const arena_options& options) : next(next), inner(options) {}
-        place(place* next, arena&& from) noexcept : next(next), inner(std::move(from)) {}
+        place(place* after, const arena_options& options) : next(after), inner(options) {}
+        place(place* after, arena&& from) noexcept : next(after), inner(std::move(from)) {}
         place* next;
-        const void* owner = nullptr;            // the owning thread's cache; null: free
+        const void* owner = nullptr;                // the owning thread's cache; null: free
         detail::concurrent_cache* bound = nullptr;  // the cache pointing here, if any
         arena inner;
     };
@@ -459,7 +457,7 @@ private:
     }
 
     source source_;
-    place first_;  // the first thread's place, which holds the caller's buffer
+    place first_;            // the first thread's place, which holds the caller's buffer
     arena_options options_;  // for the further threads' arenas: no buffer, chunks from source_
 };
 

@@ -1,9 +1,9 @@
 // bump_arenas::concurrent_arena: the growing arena's contract from each thread, the figures
 // of all threads together, and the thread-local cache against every way it could go stale.
+#include "allocator/concurrent_arena.h"
 #include "allocator/arena.h"
 #include "allocator/arena_allocator.h"
 #include "allocator/arena_resource.h"
-#include "allocator/concurrent_arena.h"
 #include "tests/allocator/shared_counting_resource.h"
 #include "tests/allocator/thread_helpers.h"
 
@@ -73,10 +73,10 @@ protected:
         }
         return o;
     }
-    void TearDown() override {
-        EXPECT_FALSE(upstream.unknown_block_returned());
+    void TearDown() override { EXPECT_FALSE(upstream.unknown_block_returned()); }
+    bool inBuffer(const void* p) const {
+        return address(p) >= address(buffer) && address(p) < address(buffer + sizeof buffer);
     }
-    bool inBuffer(const void* p) const { return address(p) >= address(buffer) && address(p) < address(buffer + sizeof buffer); }
 
     shared_counting_resource upstream;
     alignas(64) unsigned char buffer[512];
@@ -138,8 +138,14 @@ TEST_F(ConcurrentArena, RefusalsThrowAndChangeNothing) {
     struct Request {
         std::size_t size, alignment;
     };
-    const Request refused[] = {{8, 0},      {8, 3},  {kMax, 1}, {kMax - 15, 16}, {1, kMax / 2 + 1}, {std::size_t{1} << 62, 1},
-                               {5000, 8}, {8, std::size_t{1} << 40}};
+    const Request refused[] = {{8, 0},
+                               {8, 3},
+                               {kMax, 1},
+                               {kMax - 15, 16},
+                               {1, kMax / 2 + 1},
+                               {std::size_t{1} << 62, 1},
+                               {5000, 8},
+                               {8, std::size_t{1} << 40}};
     for (const Request& r : refused) {
         EXPECT_THROW(a.allocBytes(r.size, r.alignment), std::bad_alloc) << r.size << " at " << r.alignment;
         EXPECT_EQ(a.tryAllocBytes(r.size, r.alignment), nullptr);
@@ -168,7 +174,8 @@ TEST_F(ConcurrentArena, ThreadsShareOneArena) {
         started.arrive_and_wait();  // so that each thread has a part of its own
         for (std::size_t i = 0; i < 3000; ++i) {
             const std::size_t size = i % 97 == 0 ? 3000 : 1 + (i * 7 + t) % 40;
-            auto* const p = static_cast<unsigned char*>(i % 2 == 0 ? a.allocBytes(size, 1) : a.allocAligned<char>(size));
+            auto* const p =
+                static_cast<unsigned char*>(i % 2 == 0 ? a.allocBytes(size, 1) : a.allocAligned<char>(size));
             std::memset(p, static_cast<int>(t * 31 + i), size);
             blocks[t].emplace_back(p, size);
             asked[t] += size;
@@ -272,7 +279,9 @@ TEST_F(ConcurrentArena, TheBufferServesTheFirstThread) {
         EXPECT_EQ(a.tryAllocBytes(8, 8), nullptr) << "a second thread needs a record from upstream";
         EXPECT_THROW(a.create<int>(1), std::bad_alloc);
     }
-    on_threads(1, [&](std::size_t) { EXPECT_TRUE(inBuffer(a.allocBytes(100, 8))) << "a new thread takes the ended one's place"; });
+    on_threads(1, [&](std::size_t) {
+        EXPECT_TRUE(inBuffer(a.allocBytes(100, 8))) << "a new thread takes the ended one's place";
+    });
     EXPECT_EQ(a.bytes_allocated(), 204u) << "padding included";
     a.release();
     EXPECT_TRUE(inBuffer(a.allocBytes(8, 8))) << "after release the next thread gets the buffer";
