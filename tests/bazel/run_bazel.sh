@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The Bazel workspace, built and tested as a Bazel user would, with no network: the sharded
 # suite passes, its four shards together run each test exactly once, and the same suite with
-# one failing test fails `bazel test`, naming that test.
+# one failing test fails `bazel test`, naming that test; a user's workspace builds on the libraries.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="${BUMP_BAZEL_ROOT:-$PWD/build/bazel}"
 bazel=(bazel --output_user_root="$root")
-trap '"${bazel[@]}" shutdown >/dev/null 2>&1 || true' EXIT
+stop_servers() {
+  "${bazel[@]}" shutdown >/dev/null 2>&1 || true
+  (cd tests/bazel/consumer && "${bazel[@]}" shutdown >/dev/null 2>&1) || true
+}
+trap stop_servers EXIT
 
 suite=Arena.SumsTen,Arena.SumsHundred,Arena.SumsNone,Arena.MakesStrings,Arena.Resets
 suite=$suite,Text.Appends,Text.Compares,Text.Finds,Text.Empties
@@ -15,6 +19,10 @@ echo "bazel: bazel test //... (every library and the sharded suite)"
 "${bazel[@]}" test --nocache_test_results //... 2>&1 | grep -v 'linux-sandbox' || { echo "bazel: the workspace's tests failed" >&2; exit 1; }
 testlogs=$("${bazel[@]}" info bazel-testlogs 2>/dev/null)
 /usr/bin/python3 tests/bazel/check_shards.py "$testlogs" tests/bazel/sharded_suite 4 "$suite,Text.Sizes"
+
+echo "bazel: a user's workspace that depends on every library"
+(cd tests/bazel/consumer && "${bazel[@]}" test --nocache_test_results //... 2>&1 | grep -v 'linux-sandbox') ||
+  { echo "bazel: the consumer workspace failed" >&2; exit 1; }
 
 echo "bazel: the suite with one failing test must fail, naming it"
 set +e
