@@ -1,7 +1,9 @@
-# Installs the package in two components:
+# Installs the package in three components:
 #   libraries  the headers under include/bump_arenas/, the archives, the CMake package
-#              (find_package(bump_arenas)) and the pkg-config file bump_arenas.pc;
-#   programs   the six programs, in bin/.
+#              (find_package(bump_arenas)), the pkg-config file bump_arenas.pc, and the
+#              licence and changes in share/doc/bump_arenas/;
+#   programs   the six programs, in bin/;
+#   docs       the API pages, in share/doc/bump_arenas/html/ (docs/CMakeLists.txt).
 # A consumer's include root is include/, so every header is <bump_arenas/...>: the part
 # folders as in the source tree, except that the downward arena sits beside the upward one
 # (<bump_arenas/allocator/downBump.h>), and the umbrella headers of package/ at the top.
@@ -26,6 +28,25 @@ foreach(target IN LISTS bump_install_targets)
     list(APPEND bump_libraries ${target})
   endif()
 endforeach()
+
+# The libraries alone: every other target (programs, demos, their archives) is built only
+# when asked for by name, and no program is installed.
+if(NOT BUMP_BUILD_PROGRAMS)
+  set(bump_programs "")
+  set(directories "${PROJECT_SOURCE_DIR}")
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT target IN_LIST bump_libraries AND NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+        set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endforeach()
+  endwhile()
+endif()
 
 # Each library's headers are staged in the build tree in their installed layout, and that
 # copy becomes the target's header set, so that the exported include root is include/.
@@ -98,6 +119,8 @@ if(bump_libraries)
   configure_file("${PROJECT_SOURCE_DIR}/cmake/bump_arenas.pc.in" "${PROJECT_BINARY_DIR}/bump_arenas.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/bump_arenas.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT libraries)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT libraries)
 endif()
 
 if(bump_programs)
