@@ -168,15 +168,7 @@ public:
         if (!power_of_two(alignment)) {
             return nullptr;
         }
-        const std::uintptr_t block = align_up(cursor_, alignment);
-        const std::uintptr_t next = after(block + size);
-        if (__builtin_expect(size < max_request && next <= end_, 1)) {
-            count_red_zone(block + size, next);
-            cursor_ = next;
-            BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
-            return reinterpret_cast<void*>(block);
-        }
-        return grow(size, alignment);
+        return take_or(size, alignment, [this, size, alignment] { return grow(size, alignment); });
     }
 
     /// One T built in place from `args` (braces when T has no matching constructor, so
@@ -638,18 +630,24 @@ private:
         return block;
     }
 
-    // The common case inline: one comparison and the cursor's move. Everything else is out of
-    // line.
-    void* take(std::size_t size, std::size_t alignment) {
+    // The common case inline: one comparison and the cursor's move; `miss` (out of line) for
+    // everything else. The red zone, in a build that has them, moves the cursor further.
+    template <typename Miss>
+    void* take_or(std::size_t size, std::size_t alignment, Miss&& miss) {
         const std::uintptr_t block = align_up(cursor_, alignment);
         const std::uintptr_t next = after(block + size);
-        if (__builtin_expect(size < max_request && next <= end_, 1)) {
+        // The bound only keeps the sum from wrapping: no region reaches 2^62 bytes, so a request
+        // of exactly 2^62 goes on to grow(), which refuses it.
+        if (__builtin_expect(size <= max_request && next <= end_, 1)) {
             count_red_zone(block + size, next);
             cursor_ = next;
             BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
             return reinterpret_cast<void*>(block);
         }
-        return grow_or_refuse(size, alignment);
+        return miss();
+    }
+    void* take(std::size_t size, std::size_t alignment) {
+        return take_or(size, alignment, [this, size, alignment] { return grow_or_refuse(size, alignment); });
     }
 
     [[noreturn, gnu::cold, gnu::noinline]] static void refuse() { throw std::bad_alloc(); }
