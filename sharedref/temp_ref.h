@@ -105,9 +105,15 @@ public:
     void reset() noexcept { temp_ref().swap(*this); }
 
     /// Leaves the share and takes `ptr` into a new one, as temp_ref(T*). When the counter
-    /// cannot be had, std::bad_alloc propagates and this handle is unchanged. `ptr` must not
-    /// belong to a share already.
-    void reset(T* ptr) { temp_ref(ptr).swap(*this); }
+    /// cannot be had, std::bad_alloc propagates and this handle is unchanged. The pointer this
+    /// handle holds already changes nothing (the object, its share and count stay); any other
+    /// `ptr` must not belong to a share already.
+    void reset(T* ptr) {
+        // A second share of the same object would delete it under the first.
+        if (ptr != object) {
+            temp_ref(ptr).swap(*this);
+        }
+    }
 
     /// Exchanges the shares of two handles; no count changes.
     void swap(temp_ref& other) noexcept {
