@@ -30,7 +30,8 @@ RELATIVE, ABSOLUTE = 0.02, 0.05
 
 
 def blocks(path, command):
-    """(line number, [lines]) of every fenced block that `path` marks as printed by `command`."""
+    """(line number, [(line number, line)]) of every fenced block that `path` marks as printed
+    by `command`, its blank lines left out; None for a marker with no block after it."""
     with open(path, encoding="utf-8") as text:
         lines = text.read().split("\n")
     found = []
@@ -44,7 +45,7 @@ def blocks(path, command):
         end = i + 2
         while end < len(lines) and not lines[end].startswith("```"):
             end += 1
-        found.append((i + 3, [l for l in lines[i + 2:end] if l.strip()]))
+        found.append((i + 1, [(k + 1, lines[k]) for k in range(i + 2, end) if lines[k].strip()]))
     return found
 
 
@@ -64,17 +65,17 @@ def same_line(quoted, printed):
     return len(q) == len(p) and all(same_word(a, b) for a, b in zip(q, p))
 
 
-def check(path, start, quoted, output):
+def check(path, quoted, output):
     """The first quoted line that the output does not hold in order, or None."""
     at = 0
-    for offset, line in enumerate(quoted):
+    for number, line in quoted:
         while at < len(output) and not same_line(line, output[at]):
             at += 1
         if at == len(output):
             words = line.split()
             # The printed line with the same first words, to show what changed.
             nearest = [o for o in output if o.split()[:2] == words[:2]]
-            return (f"{path}:{start + offset}: not printed (in this order) by the command:\n  quoted:  {line.strip()}\n"
+            return (f"{path}:{number}: not printed (in this order) by the command:\n  quoted:  {line.strip()}\n"
                     + "".join(f"  printed: {o.strip()}\n" for o in nearest[:3]))
         at += 1
     return None
@@ -140,7 +141,7 @@ def main():
                 failures.append(f"{path}:{start}: an empty block for {command}\n")
                 continue
             checked += len(quoted)
-            failure = check(path, start, quoted, output)
+            failure = check(path, quoted, output)
             if failure:
                 failures.append(failure)
     if checked == 0 and not failures:
