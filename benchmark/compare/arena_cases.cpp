@@ -35,7 +35,9 @@ struct Int {
     static constexpr const char* name = "int";
     static constexpr bool ownLoop = false;
 };
-struct IntLoop : Int {
+struct IntLoop {
+    using T = int;
+    static constexpr std::uint64_t count = 1;
     static constexpr const char* name = "int.loop";
     static constexpr bool ownLoop = true;
 };
@@ -203,9 +205,8 @@ void Pmr(State& state) {
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
             escape(&resource);
-            fill<Shape>(n, [&resource] {
-                Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T)));
-            });
+            fill<Shape>(
+                n, [&resource] { Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T))); });
             escape(&resource);
         }
         delete[] buffer;
@@ -735,8 +736,8 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
         << " beside its floor, floor.grow, as in the table above)\n";
     out << std::left << std::setw(10) << "state in" << std::right << std::setw(18) << "floor.down" << std::setw(18)
         << "downBump" << std::setw(18) << "floor.up" << std::setw(18) << "bAllocator" << std::setw(18) << "pmr"
-        << std::setw(18) << "floor.grow" << std::setw(18) << "arena" << std::setw(13) << "down-floor"
-        << std::setw(13) << "up-floor" << std::setw(13) << "grow-floor" << '\n';
+        << std::setw(18) << "floor.grow" << std::setw(18) << "arena" << std::setw(13) << "down-floor" << std::setw(13)
+        << "up-floor" << std::setw(13) << "grow-floor" << '\n';
     for (const char* regime : regimes) {
         Figure figures[bytesKindCount];
         for (int k = 0; k < bytesKindCount; ++k) {
