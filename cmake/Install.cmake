@@ -27,6 +27,25 @@ foreach(target IN LISTS bump_install_targets)
   endif()
 endforeach()
 
+# The libraries alone: every other target (programs, demos, their archives) is built only
+# when asked for by name, and no program is installed.
+if(NOT BUMP_BUILD_PROGRAMS)
+  set(bump_programs "")
+  set(directories "${PROJECT_SOURCE_DIR}")
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT target IN_LIST bump_libraries AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endforeach()
+  endwhile()
+endif()
+
 # Each library's headers are staged in the build tree in their installed layout, and that
 # copy becomes the target's header set, so that the exported include root is include/.
 # The build keeps compiling against the source tree.

@@ -126,6 +126,86 @@ public:
     /// Ordering of the texts, as std::string_view's.
     friend bool operator>=(const my_string& a, const my_string& b) noexcept { return a.compare(b) >= 0; }
 
+private:
+    // The other side of a mixed comparison: a view, a std::string or a C string (a literal
+    // is a C string). Anything else, my_string included, is left to the other operators.
+    template <typename Text>
+    using if_text = std::enable_if_t<std::is_same_v<Text, std::string_view> || std::is_same_v<Text, std::string> ||
+                                         std::is_same_v<Text, const char*> || std::is_same_v<Text, char*>,
+                                     bool>;
+    template <typename Text>
+    int compareText(const Text& other) const noexcept {
+        if constexpr (std::is_pointer_v<std::decay_t<Text>>) {
+            return compare(static_cast<const char*>(other));
+        } else {
+            return compare(std::string_view(other));
+        }
+    }
+
+public:
+    // Every operator is a hidden friend, found only through a my_string operand, so that
+    // including this header changes no comparison between other types.
+    /// Equality with a view, a std::string or a C string (never null).
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator==(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) == 0;
+    }
+    /// Equality with a view, a std::string or a C string (never null).
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator==(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) == 0;
+    }
+    /// Inequality with a view, a std::string or a C string (never null).
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator!=(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) != 0;
+    }
+    /// Inequality with a view, a std::string or a C string (never null).
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator!=(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) != 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator<(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) < 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator<(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) > 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator<=(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) <= 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator<=(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) >= 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator>(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) > 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator>(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) < 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator>=(const my_string& a, const Text& b) noexcept {
+        return a.compareText(b) >= 0;
+    }
+    /// Ordering against a view, a std::string or a C string, as std::string_view's.
+    template <typename Text, if_text<std::decay_t<Text>> = true>
+    friend bool operator>=(const Text& a, const my_string& b) noexcept {
+        return b.compareText(a) <= 0;
+    }
+
     /// Writes the text alone (no count), honouring the stream's width and fill.
     friend std::ostream& operator<<(std::ostream& out, const my_string& s) { return out << std::string_view(s); }
 
@@ -144,90 +224,6 @@ private:
     char* buffer;
     int* r_count;
 };
-
-namespace bump_arenas {
-namespace detail {
-
-/// The other side of a mixed comparison: a view, a std::string or a C string (a literal
-/// is a C string). Anything else, my_string included, is left to the other operators.
-template <typename Text>
-using if_text = std::enable_if_t<std::is_same_v<Text, std::string_view> || std::is_same_v<Text, std::string> ||
-                                     std::is_same_v<Text, const char*> || std::is_same_v<Text, char*>,
-                                 bool>;
-
-/// Three-way comparison of `a` with a view, a std::string or a C string.
-template <typename Text>
-int compareText(const my_string& a, const Text& b) noexcept {
-    if constexpr (std::is_pointer_v<std::decay_t<Text>>) {
-        return a.compare(static_cast<const char*>(b));
-    } else {
-        return a.compare(std::string_view(b));
-    }
-}
-
-}  // namespace detail
-}  // namespace bump_arenas
-
-/// Equality with a view, a std::string or a C string (never null).
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator==(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) == 0;
-}
-/// Equality with a view, a std::string or a C string (never null).
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator==(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) == 0;
-}
-/// Inequality with a view, a std::string or a C string (never null).
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator!=(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) != 0;
-}
-/// Inequality with a view, a std::string or a C string (never null).
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator!=(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) != 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator<(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) < 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator<(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) > 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator<=(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) <= 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator<=(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) >= 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator>(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) > 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator>(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) < 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator>=(const my_string& a, const Text& b) noexcept {
-    return bump_arenas::detail::compareText(a, b) >= 0;
-}
-/// Ordering against a view, a std::string or a C string, as std::string_view's.
-template <typename Text, bump_arenas::detail::if_text<std::decay_t<Text>> = true>
-bool operator>=(const Text& a, const my_string& b) noexcept {
-    return bump_arenas::detail::compareText(b, a) <= 0;
-}
 
 namespace bump_arenas {
 /// The copy-on-write string, also by its place in the library.

@@ -180,6 +180,35 @@ TEST(CowStringComparison, OrderAndHashAgreeWithStringView) {
     EXPECT_EQ(std::hash<my_string>()(my_string()), std::hash<std::string_view>()(""));
 }
 
+}  // namespace
+
+// Code in a namespace of its own, with an operator== of its own that hides every outer one
+// from ordinary lookup: the string's operators are still found, through the string.
+namespace user_code {
+struct Tag {
+    int value;
+};
+inline bool operator==(Tag a, Tag b) {
+    return a.value == b.value;
+}
+
+TEST(CowStringComparison, LiteralsOnEitherSideAndFromAnotherNamespace) {
+    const bump_arenas::my_string ab("ab");
+    char buffer[] = "ab";
+    EXPECT_TRUE(ab == "ab" && "ab" == ab && ab != "b" && "b" != ab && ab < "b" && "a" < ab && ab <= "ab" &&
+                "ab" >= ab && ab > "a" && "b" > ab);
+    EXPECT_TRUE(ab == buffer && buffer == ab && ab == std::string("ab") && std::string_view("ab") == ab);
+    EXPECT_TRUE(ab == bump_arenas::my_string("ab") && Tag{1} == Tag{1});
+    std::ostringstream out;
+    out << ab;
+    EXPECT_EQ(out.str(), "ab");
+    // Beside the string, a view still compares with a literal as the standard says.
+    EXPECT_TRUE(std::string_view("ab") == "ab" && "ab" == std::string("ab"));
+}
+}  // namespace user_code
+
+namespace {
+
 TEST(CowStringComparison, StreamsTheTextAloneWithWidthAndFill) {
     std::ostringstream out;
     out << my_string("ab") << '|' << std::setw(5) << std::setfill('.') << my_string("cd") << '|' << my_string();
