@@ -16,6 +16,7 @@
 namespace bump_arenas {
 
 class arena_scope;
+class concurrent_arena;
 
 /// A growing bump arena. Blocks are carved upward from the current chunk; when a request
 /// does not fit, a new chunk is taken from the upstream resource, twice the size of the last
@@ -362,6 +363,7 @@ public:
 
 private:
     friend class arena_scope;
+    friend class concurrent_arena;  // one of these per thread, behind a thread-local cache
 
     struct chunk {
         chunk* prev;

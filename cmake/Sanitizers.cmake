@@ -5,3 +5,11 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
 else()
   set(BUMP_SANITIZED FALSE)
 endif()
+
+# BUMP_TSAN: the build runs under ThreadSanitizer, whose runtime defines the global allocation
+# functions itself.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  set(BUMP_TSAN TRUE)
+else()
+  set(BUMP_TSAN FALSE)
+endif()

@@ -2,7 +2,7 @@
 
 /// \file
 /// The arenas and their standard-library adaptors in one include: the growing arena and its
-/// scopes (target bump_arenas::arena), the two fixed arenas and the adaptors
+/// scopes and the arena that threads share (target bump_arenas::arena), the two fixed arenas and the adaptors
 /// (bump_arenas::allocator, bump_arenas::downbump).
 
 // Written for its installed place, include/bump_arenas/, beside the part folders.
@@ -11,4 +11,5 @@
 #include "allocator/arena_resource.h"
 #include "allocator/arena_scope.h"
 #include "allocator/bAllocator.h"
+#include "allocator/concurrent_arena.h"
 #include "allocator/downBump.h"
