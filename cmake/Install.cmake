@@ -1,7 +1,9 @@
-# Installs the package in two components:
+# Installs the package in three components:
 #   libraries  the headers under include/bump_arenas/, the archives, the CMake package
-#              (find_package(bump_arenas)) and the pkg-config file bump_arenas.pc;
-#   programs   the six programs, in bin/.
+#              (find_package(bump_arenas)), the pkg-config file bump_arenas.pc, and the
+#              licence and changes in share/doc/bump_arenas/;
+#   programs   the six programs, in bin/;
+#   docs       the API pages, in share/doc/bump_arenas/html/ (docs/CMakeLists.txt).
 # A consumer's include root is include/, so every header is <bump_arenas/...>: the part
 # folders as in the source tree, except that the downward arena sits beside the upward one
 # (<bump_arenas/allocator/downBump.h>), and the umbrella headers of package/ at the top.
@@ -39,7 +41,7 @@ if(NOT BUMP_BUILD_PROGRAMS)
     get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
-      if(NOT target IN_LIST bump_libraries AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      if(NOT target IN_LIST bump_libraries AND NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
         set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
       endif()
     endforeach()
@@ -117,6 +119,8 @@ if(bump_libraries)
   configure_file("${PROJECT_SOURCE_DIR}/cmake/bump_arenas.pc.in" "${PROJECT_BINARY_DIR}/bump_arenas.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/bump_arenas.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT libraries)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT libraries)
 endif()
 
 if(bump_programs)

@@ -6,6 +6,7 @@
 
 // Written for its installed place, include/bump_arenas/, beside the part folders.
 #include "fixture/JUnitReport.h"
+#include "fixture/StrayChecks.h"
 #include "fixture/TestFilter.h"
 #include "fixture/TestFixture.h"
 #include "fixture/TestProgram.h"

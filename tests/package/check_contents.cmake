@@ -1,65 +1,119 @@
 cmake_policy(VERSION 3.25)
-# Checks what one install of the libraries component holds, given either a prefix (PREFIX)
-# or a Debian package (DEB, listed with DPKG_DEB -c, its files under usr/). LIBDIR is the
-# install's library folder. Only headers, archives and package files may be there: no
-# program, no demo's or benchmark's header or archive; and the files a user needs must be.
-if(DEFINED DEB)
-  execute_process(COMMAND "${DPKG_DEB}" -c "${DEB}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${DPKG_DEB} -c ${DEB} failed")
+# Checks what one install of the libraries holds, in a prefix (PREFIX: the libraries
+# component) or in the Debian package (DEB_DIR: the folder cpack wrote it to, which must hold
+# that one package and nothing else; it is unpacked into WORKDIR, its files under usr/).
+# LIBDIR is the install's library folder, DOCDIR its documentation folder. Every file must be
+# one of these, and each of them must be there:
+# - the headers that the three umbrella headers include, directly or not, and no other: a
+#   program's header is included by none of them;
+# - the four archives of the libraries, the CMake package and the pkg-config file, each with
+#   the licence's SPDX line where it has one;
+# - in DOCDIR the licence and the changes, and in the Debian package (PAGES) the API pages, the
+#   licence as Debian's copyright file and the Debian changelog.
+set(errors "")
+if(DEFINED DEB_DIR)
+  file(GLOB packages RELATIVE "${DEB_DIR}" "${DEB_DIR}/*.deb")
+  if(NOT packages STREQUAL "bump-arenas-dev_${VERSION}_amd64.deb")
+    message(FATAL_ERROR "cpack must write one package, bump-arenas-dev_${VERSION}_amd64.deb; it wrote: ${packages}")
   endif()
-  string(REPLACE "\n" ";" lines "${listing}")
-  set(files "")
-  foreach(line IN LISTS lines)
-    # The path is the last field; directories end with a slash.
-    if(line MATCHES " \\./usr/([^ ]*[^/ ])$")
-      list(APPEND files "${CMAKE_MATCH_1}")
-    elseif(line MATCHES " \\./([^ ]*)$" AND NOT CMAKE_MATCH_1 MATCHES "^(usr/.*)?/?$")
-      list(APPEND files "${CMAKE_MATCH_1}")
+  file(REMOVE_RECURSE "${WORKDIR}")
+  execute_process(COMMAND "${DPKG_DEB}" -x "${DEB_DIR}/${packages}" "${WORKDIR}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${DPKG_DEB} -x ${packages} failed")
+  endif()
+  file(GLOB_RECURSE outside LIST_DIRECTORIES false RELATIVE "${WORKDIR}" "${WORKDIR}/*")
+  foreach(file IN LISTS outside)
+    if(NOT file MATCHES "^usr/")
+      string(APPEND errors "  outside /usr: ${file}\n")
     endif()
   endforeach()
+  set(root "${WORKDIR}/usr")
+  set(licence_name copyright)
+  set(doc_files copyright changelog.gz CHANGELOG.md)
 else()
-  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+  set(root "${PREFIX}")
+  set(licence_name LICENSE)
+  set(doc_files LICENSE CHANGELOG.md)
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+
+# The headers the umbrellas reach, following each quoted include from its own folder.
+set(include_root "${root}/include")
+set(reached "")
+set(pending bump_arenas/arenas.h bump_arenas/fixture.h bump_arenas/sharing.h)
+while(pending)
+  list(POP_FRONT pending header)
+  if(header IN_LIST reached)
+    continue()
+  endif()
+  list(APPEND reached "${header}")
+  if(NOT EXISTS "${include_root}/${header}")
+    string(APPEND errors "  missing: include/${header}\n")
+    continue()
+  endif()
+  file(STRINGS "${include_root}/${header}" includes REGEX "^#include \"[^\"]+\"")
+  get_filename_component(folder "${include_root}/${header}" DIRECTORY)
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    get_filename_component(path "${included}" ABSOLUTE BASE_DIR "${folder}")
+    file(RELATIVE_PATH path "${include_root}" "${path}")
+    list(APPEND pending "${path}")
+  endforeach()
+endwhile()
+
+set(expected "")
+foreach(header IN LISTS reached)
+  list(APPEND expected "include/${header}")
+endforeach()
+foreach(archive IN ITEMS allocator fixture fixture_main cowstring)
+  list(APPEND expected "${LIBDIR}/libbump_arenas_${archive}.a")
+endforeach()
+foreach(file IN ITEMS bump_arenasConfig.cmake bump_arenasConfigVersion.cmake bump_arenasTargets.cmake
+    FixtureDiscoverTests.cmake FixtureAddTests.cmake)
+  list(APPEND expected "${LIBDIR}/cmake/bump_arenas/${file}")
+endforeach()
+list(APPEND expected "${LIBDIR}/pkgconfig/bump_arenas.pc")
+foreach(file IN LISTS doc_files)
+  list(APPEND expected "${DOCDIR}/${file}")
+endforeach()
+if(PAGES)
+  list(APPEND expected "${DOCDIR}/html/index.html")
 endif()
 
-set(allowed
-  "^include/bump_arenas/[A-Za-z_/]+\\.h$"
-  "^${LIBDIR}/libbump_arenas_[a-z_]+\\.a$"
-  "^${LIBDIR}/cmake/bump_arenas/[A-Za-z_-]+\\.cmake$"
-  "^${LIBDIR}/pkgconfig/bump_arenas\\.pc$")
-# The programs' own headers and archives, which share the folders of the libraries.
-set(forbidden
-  "/benchmark/" "bench" "workloads" "PerfProgram" "cow_text" "shared_demo_script" "shared_text"
-  "shared_coord" "/point\\.h$" "ConsoleDialogue" "CheckGroups" "FinishOutput" "_output")
-set(errors "")
+foreach(file IN LISTS expected)
+  if(NOT file IN_LIST files)
+    string(APPEND errors "  missing: ${file}\n")
+  endif()
+endforeach()
+string(REPLACE "." "[.]" libdir_pattern "${LIBDIR}")
+string(REPLACE "." "[.]" docdir_pattern "${DOCDIR}")
 foreach(file IN LISTS files)
-  set(ok FALSE)
-  foreach(pattern IN LISTS allowed)
-    if(file MATCHES "${pattern}")
-      set(ok TRUE)
+  if(file IN_LIST expected)
+    continue()
+  elseif(file MATCHES "^${libdir_pattern}/cmake/bump_arenas/bump_arenasTargets-[a-z]+[.]cmake$")
+    continue()  # one per build type
+  elseif(PAGES AND file MATCHES "^${docdir_pattern}/html/(search/)?[^/]+$")
+    continue()
+  endif()
+  string(APPEND errors "  not part of the libraries: ${file}\n")
+endforeach()
+
+# The licence, and its identifier where a file format gives it a place.
+if(EXISTS "${root}/${DOCDIR}/${licence_name}")
+  file(READ "${root}/${DOCDIR}/${licence_name}" licence)
+  if(NOT licence MATCHES "^MIT License\n.*Permission is hereby granted, free of charge")
+    string(APPEND errors "  ${DOCDIR}/${licence_name} is not the MIT licence\n")
+  endif()
+endif()
+foreach(file IN ITEMS "${LIBDIR}/pkgconfig/bump_arenas.pc" "${LIBDIR}/cmake/bump_arenas/bump_arenasConfig.cmake")
+  if(EXISTS "${root}/${file}")
+    file(STRINGS "${root}/${file}" spdx REGEX "^# SPDX-License-Identifier: MIT$")
+    if(NOT spdx)
+      string(APPEND errors "  no SPDX line in ${file}\n")
     endif()
-  endforeach()
-  foreach(pattern IN LISTS forbidden)
-    if(file MATCHES "${pattern}")
-      set(ok FALSE)
-    endif()
-  endforeach()
-  if(NOT ok)
-    string(APPEND errors "  not part of the libraries: ${file}\n")
   endif()
 endforeach()
-foreach(needed
-    include/bump_arenas/arenas.h include/bump_arenas/fixture.h include/bump_arenas/sharing.h
-    include/bump_arenas/allocator/bAllocator.h include/bump_arenas/allocator/downBump.h
-    include/bump_arenas/fixture/TestFixture.h include/bump_arenas/cowstring/my_string.h
-    include/bump_arenas/sharedref/temp_ref.h
-    ${LIBDIR}/libbump_arenas_allocator.a ${LIBDIR}/libbump_arenas_fixture.a
-    ${LIBDIR}/libbump_arenas_fixture_main.a ${LIBDIR}/libbump_arenas_cowstring.a
-    ${LIBDIR}/cmake/bump_arenas/bump_arenasConfig.cmake ${LIBDIR}/pkgconfig/bump_arenas.pc)
-  if(NOT needed IN_LIST files)
-    string(APPEND errors "  missing: ${needed}\n")
-  endif()
-endforeach()
+
 if(errors)
   list(JOIN files "\n  " all)
   message(FATAL_ERROR "${errors}Everything found:\n  ${all}")
