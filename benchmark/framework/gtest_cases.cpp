@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,6 +23,24 @@ TEST(GtestBench, PassingCheck) {
     for (auto _ : *runningState) {
         EXPECT_TRUE(holds) << "the value holds";
     }
+}
+
+namespace {
+
+// The loop of the case below, on the thread that the test starts; named like the cases, so that
+// a callgrind run that counts only the cases' functions counts it too.
+void locCaseLoopOnAThread() {
+    const volatile bool holds = true;
+    for (auto _ : *runningState) {
+        EXPECT_TRUE(holds) << "the value holds";
+    }
+}
+
+}  // namespace
+
+// The same check on another thread of the running test.
+TEST(GtestBench, PassingCheckOnAThread) {
+    std::thread(locCaseLoopOnAThread).join();
 }
 
 // GoogleTest keeps every failure until the test ends: the case bounds its iterations.
@@ -92,6 +111,17 @@ void locCasePassingEqual(benchmark::State& state) {
     framework::SetItems(state, 1);
 }
 
+// Each iteration is one passing check on a thread of the running test.
+void locCasePassingCheckOnAThread(benchmark::State& state) {
+    runningState = &state;
+    const int status = locRunSelected("GtestBench.PassingCheckOnAThread");
+    runningState = nullptr;
+    if (status != 0 || testing::UnitTest::GetInstance()->successful_test_count() != 1) {
+        state.SkipWithError("the passing check did not pass");
+    }
+    framework::SetItems(state, 1);
+}
+
 // Each iteration makes kFailingBatch failing checks in the running test; each failure is
 // recorded in the test's result as it would be in any run.
 void locFailingIn(benchmark::State& state, const char* name) {
@@ -151,6 +181,7 @@ void RegisterGtestCases(Mode mode) {
     delete listeners.Release(listeners.default_result_printer());
 
     RegisterCase("gtest", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
+    RegisterCase("gtest", kPassingCheckOnThread, locCasePassingCheckOnAThread, Kind::Check, mode);
     RegisterCase("gtest", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
     RegisterCase("gtest", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
     RegisterCase("gtest", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
