@@ -241,8 +241,9 @@ private:
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
     };
 
-    // One thread's part: its own growing arena, over `source_`.
-    struct place {
+    // One thread's part: its own growing arena, over `source_`. On cache lines of its own, so that
+    // one thread's bumps never stall another's.
+    struct alignas(64) place {
         place(place* after, const arena_options& options) : next(after), inner(options) {}
         place(place* after, arena&& from) noexcept : next(after), inner(std::move(from)) {}
         place* next;

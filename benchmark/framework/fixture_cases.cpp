@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,6 +25,24 @@ TEST(FixtureBench, PassingCheck) {
     for (auto _ : *runningState) {
         TEST_CONDITION(holds, "the value holds");
     }
+}
+
+namespace {
+
+// The loop of the case below, on the thread that the test starts; named like the cases, so that
+// a callgrind run that counts only the cases' functions counts it too.
+void locCaseLoopOnAThread() {
+    const volatile bool holds = true;
+    for (auto _ : *runningState) {
+        TEST_CONDITION(holds, "the value holds");
+    }
+}
+
+}  // namespace
+
+// The same check on another thread of the running test: counted on it, out of line.
+TEST(FixtureBench, PassingCheckOnAThread) {
+    std::thread(locCaseLoopOnAThread).join();
 }
 
 // One run fails every check; the next run empties the log again, so no message is dropped.
@@ -52,6 +71,18 @@ void locCasePassingCheck(benchmark::State& state) {
     const bool passed = TestFixture::ExecuteAllTests("FixtureBench", "PassingCheck", TestFixture::Silent);
     runningState = nullptr;
     if (!passed || FixtureBenchPassingCheckInstance.NumTests() != state.iterations()) {
+        state.SkipWithError("the passing checks were not all counted");
+    }
+    framework::SetItems(state, 1);
+}
+
+// Each iteration is one passing check on a thread of the running test; the thread's start
+// and end are outside the timed loop.
+void locCasePassingCheckOnAThread(benchmark::State& state) {
+    runningState = &state;
+    const bool passed = TestFixture::ExecuteAllTests("FixtureBench", "PassingCheckOnAThread", TestFixture::Silent);
+    runningState = nullptr;
+    if (!passed || FixtureBenchPassingCheckOnAThreadInstance.NumTests() != state.iterations()) {
         state.SkipWithError("the passing checks were not all counted");
     }
     framework::SetItems(state, 1);
@@ -113,6 +144,7 @@ namespace framework {
 
 void RegisterFixtureCases(Mode mode) {
     RegisterCase("fixture", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
+    RegisterCase("fixture", kPassingCheckOnThread, locCasePassingCheckOnAThread, Kind::Check, mode);
     RegisterCase("fixture", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
     RegisterCase("fixture", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
     RegisterCase("fixture", kEmptyTestInProgram, locCaseEmptyTestsInProgram, Kind::Run, mode);

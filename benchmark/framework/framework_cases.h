@@ -51,6 +51,9 @@ constexpr const char* kCatch2EmptyTag = "CatchEmpty";
 
 // Run names; the table looks them up in the reporter's timings.
 constexpr const char* kPassingCheck = "passing_check";
+// The same check made on a thread that the running test started (ours and GoogleTest only:
+// doctest and Catch2 2 do not take checks from other threads).
+constexpr const char* kPassingCheckOnThread = "passing_check_on_another_thread";
 constexpr const char* kFailingCheck = "failing_check";
 constexpr const char* kEmptyTest = "empty_test_in_run";
 // Our test program's runner (fixture_main's) over the same tests; GoogleTest's run is the same as above.

@@ -81,6 +81,7 @@ void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
     };
     const Row rows[] = {
         {kPassingCheck, kPassingCheck, "one passing check"},
+        {kPassingCheckOnThread, kPassingCheckOnThread, "the same on another thread of the test"},
         {kFailingCheck, kFailingCheck, "one failing check with its message"},
         {kEmptyTest, kEmptyTest, "an empty test in a run"},
         {kEmptyTestInProgram, kEmptyTest, "the same through fixture_main's runner"},

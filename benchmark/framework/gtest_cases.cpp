@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,6 +23,24 @@ TEST(GtestBench, PassingCheck) {
     for (auto _ : *runningState) {
         EXPECT_TRUE(holds) << "the value holds";
     }
+}
+
+namespace {
+
+// The loop of the case below, on the thread that the test starts; named like the cases, so that
+// a callgrind run that counts only the cases' functions counts it too.
+void locCaseLoopOnAThread() {
+    const volatile bool holds = true;
+    for (auto _ : *runningState) {
+        EXPECT_TRUE(holds) << "the value holds";
+    }
+}
+
+}  // namespace
+
+// The same check on another thread of the running test.
+TEST(GtestBench, PassingCheckOnAThread) {
+    std::thread(locCaseLoopOnAThread).join();
 }
 
 // GoogleTest keeps every failure until the test ends: the case bounds its iterations.
@@ -56,6 +75,17 @@ int locRunSelected(const char* pattern) {
 void locCasePassingCheck(benchmark::State& state) {
     runningState = &state;
     const int status = locRunSelected("GtestBench.PassingCheck");
+    runningState = nullptr;
+    if (status != 0 || testing::UnitTest::GetInstance()->successful_test_count() != 1) {
+        state.SkipWithError("the passing check did not pass");
+    }
+    framework::SetItems(state, 1);
+}
+
+// Each iteration is one passing check on a thread of the running test.
+void locCasePassingCheckOnAThread(benchmark::State& state) {
+    runningState = &state;
+    const int status = locRunSelected("GtestBench.PassingCheckOnAThread");
     runningState = nullptr;
     if (status != 0 || testing::UnitTest::GetInstance()->successful_test_count() != 1) {
         state.SkipWithError("the passing check did not pass");
@@ -114,6 +144,7 @@ void RegisterGtestCases(Mode mode) {
     delete listeners.Release(listeners.default_result_printer());
 
     RegisterCase("gtest", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
+    RegisterCase("gtest", kPassingCheckOnThread, locCasePassingCheckOnAThread, Kind::Check, mode);
     RegisterCase("gtest", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
     RegisterCase("gtest", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
 }

@@ -49,7 +49,10 @@ endfunction()
 set(peers gtest doctest catch2)
 message("Instructions per item under callgrind; best peer/ours is the fewest of the peers over ours (target: ours fewest)")
 message("case                                   fixture     GoogleTest  doctest     Catch2      best peer/ours")
+# Each row: our case, the peers' case, its label and, where not all three have it, the peers
+# that do (joined by commas).
 foreach(row "passing_check:passing_check:one passing check"
+            "passing_check_on_another_thread:passing_check_on_another_thread:the same on another thread:gtest"
             "failing_check:failing_check:one failing check with its message"
             "empty_test_in_run:empty_test_in_run:an empty test in a run"
             "empty_test_in_program_run:empty_test_in_run:the same through fixture_main's runner")
@@ -57,6 +60,12 @@ foreach(row "passing_check:passing_check:one passing check"
   list(GET row 0 ours)
   list(GET row 1 theirs)
   list(GET row 2 label)
+  set(row_peers ${peers})
+  list(LENGTH row length)
+  if(length GREATER 3)
+    list(GET row 3 row_peers)
+    string(REPLACE "," ";" row_peers "${row_peers}")
+  endif()
   count_case(ours_tenths "fixture/${ours}")
   tenths_text(text ${ours_tenths})
   pad(label "${label}" 39)
@@ -64,6 +73,11 @@ foreach(row "passing_check:passing_check:one passing check"
   set(line "${label}${text}")
   set(best "")
   foreach(peer IN LISTS peers)
+    if(NOT peer IN_LIST row_peers)
+      pad(text "-" 12)
+      string(APPEND line "${text}")
+      continue()
+    endif()
     # The peers' runs are the same in both rows: counted once.
     if(NOT DEFINED ${peer}_${theirs})
       count_case(${peer}_${theirs} "${peer}/${theirs}")
