@@ -19,6 +19,7 @@
 #include "fixture/TestEnded.h"
 #include "fixture/TestFilter.h"
 #include "fixture/TestFixture.h"
+#include "fixture/TestOutcome.h"
 #include "fixture/TestProgram.h"
 #include "fixture/TypedTest.h"
 #include "fixture/ValueTest.h"
