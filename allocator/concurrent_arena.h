@@ -1,5 +1,9 @@
 #pragma once
 
+#if __cplusplus < 201703L
+#error "bump_arenas needs C++17 or later: compile with -std=c++17 (or -std=c++20)"
+#endif
+
 #include "arena.h"
 #include "arena_options.h"
 #include "arena_poison.h"
@@ -241,8 +245,9 @@ private:
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
     };
 
-    // One thread's part: its own growing arena, over `source_`.
-    struct place {
+    // One thread's part: its own growing arena, over `source_`. On cache lines of its own, so that
+    // one thread's bumps never stall another's.
+    struct alignas(64) place {
         place(place* after, const arena_options& options) : next(after), inner(options) {}
         place(place* after, arena&& from) noexcept : next(after), inner(std::move(from)) {}
         place* next;

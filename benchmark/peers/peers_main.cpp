@@ -1,6 +1,7 @@
 // bump_peers: every case of peers_cases.h, as Google Benchmark runs (one case a process, as
 // run_peers.py starts them) or, with --instructions, counted once at two sizes under callgrind.
 #include "benchmark/peers/peers_cases.h"
+#include "benchmark/peers/threads_workload.h"
 
 #include <benchmark/benchmark.h>
 #include <mimalloc.h>
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
         return countInstructions(argv[2], small, large);
     }
 
+    // Not among Cases(): a pass needs its threads, so run_peers.py (one core a case) leaves
+    // them to run_threads.py.
+    peers::RegisterThreadCases();
     for (const peers::Case& c : peers::Cases()) {
         benchmark::internal::Benchmark* const b =
             benchmark::RegisterBenchmark(caseName(c).c_str(), [&c](benchmark::State& state) {
