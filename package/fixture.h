@@ -13,4 +13,5 @@
 #include "fixture/StrayChecks.h"
 #include "fixture/TestFilter.h"
 #include "fixture/TestFixture.h"
+#include "fixture/TestOutcome.h"
 #include "fixture/TestProgram.h"
