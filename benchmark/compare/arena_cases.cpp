@@ -1,5 +1,6 @@
 #include "benchmark/compare/compare_cases.h"
 
+#include "allocator/arena.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
 
@@ -10,6 +11,7 @@
 #include <iomanip>
 #include <ios>
 #include <iterator>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <sstream>
@@ -25,20 +27,31 @@
 namespace {
 
 // The block shapes: an element type and a count of elements per allocation.
+// `ownLoop`: the caller's own loop, one allocation a pass, as a user writes it; otherwise
+// eight allocations a pass, written out (see repeat below).
 struct Int {
     using T = int;
     static constexpr std::uint64_t count = 1;
     static constexpr const char* name = "int";
+    static constexpr bool ownLoop = false;
+};
+struct IntLoop {
+    using T = int;
+    static constexpr std::uint64_t count = 1;
+    static constexpr const char* name = "int.loop";
+    static constexpr bool ownLoop = true;
 };
 struct Double {
     using T = double;
     static constexpr std::uint64_t count = 1;
     static constexpr const char* name = "double";
+    static constexpr bool ownLoop = false;
 };
 struct Block256 {
     using T = char;
     static constexpr std::uint64_t count = 256;
     static constexpr const char* name = "char[256]";
+    static constexpr bool ownLoop = false;
 };
 
 // A cache line, aligned as one: the over-aligned case of the aligned rows.
@@ -49,6 +62,7 @@ struct Line64 {
     using T = Line;
     static constexpr std::uint64_t count = 1;
     static constexpr const char* name = "line64";
+    static constexpr bool ownLoop = false;
 };
 
 template <typename Shape>
@@ -103,6 +117,17 @@ inline void repeat(std::int64_t n, Step step) {
     }
 }
 
+template <typename Shape, typename Step>
+inline void fill(std::int64_t n, Step step) {
+    if constexpr (Shape::ownLoop) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            step();
+        }
+    } else {
+        repeat(n, step);
+    }
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void exhausted() {
     throw std::bad_alloc();
 }
@@ -131,7 +156,7 @@ void Floor(State& state) {
     for ([[maybe_unused]] auto _ : state) {
         FloorCursor cursor(bytes);
         escape(&cursor);
-        repeat(n, [&cursor] {
+        fill<Shape>(n, [&cursor] {
             std::uint64_t size;
             if (__builtin_mul_overflow(Shape::count, sizeof(T), &size) ||
                 size > static_cast<std::uint64_t>(cursor.top - cursor.base)) {
@@ -155,7 +180,7 @@ void ArenaFill(State& state) {
     for ([[maybe_unused]] auto _ : state) {
         Arena arena(bytes);
         escape(&arena);
-        repeat(n, [&arena] {
+        fill<Shape>(n, [&arena] {
             if constexpr (Aligned) {
                 Regime::after(arena.template allocAligned<T>(Shape::count));
             } else {
@@ -180,7 +205,8 @@ void Pmr(State& state) {
         {
             std::pmr::monotonic_buffer_resource resource(buffer, bytes, std::pmr::null_memory_resource());
             escape(&resource);
-            repeat(n, [&resource] { Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T))); });
+            fill<Shape>(
+                n, [&resource] { Regime::after(resource.allocate(blockBytes<Shape>, alignof(typename Shape::T))); });
             escape(&resource);
         }
         delete[] buffer;
@@ -297,6 +323,112 @@ void registerAlignedShape() {
     registerAligned<Shape, InMemory>();
 }
 
+// The growing arena, over a caller's buffer of the fill's size with no upstream, so that every
+// allocation of a fill takes the inline path; its growth call is in the code all the same.
+class GrowingArena {
+public:
+    explicit GrowingArena(std::uint64_t bytes)
+        : buffer(new unsigned char[static_cast<std::size_t>(bytes + slack)]),
+          arena(buffer.get(), static_cast<std::size_t>(bytes + slack), std::pmr::null_memory_resource()) {}
+
+    template <typename T>
+    T* allocAligned(std::uint64_t count) {
+        return arena.allocAligned<T>(static_cast<std::size_t>(count));
+    }
+    void* allocBytes(std::uint64_t size, std::uint64_t alignment) {
+        return arena.allocBytes(static_cast<std::size_t>(size), static_cast<std::size_t>(alignment));
+    }
+
+    // Room for what the arena keeps in its buffer beside the blocks.
+    static constexpr std::uint64_t slack = 256;
+
+private:
+    std::unique_ptr<unsigned char[]> buffer;
+    bump_arenas::arena arena;
+};
+
+// The growing arena's floor: a cursor moved up by hand, rounded up to the alignment, with the
+// arena's fit check and, on a miss, an out-of-line call for a new region that returns into the
+// caller's loop, as every arena that grows must have. Its state is laid out as the arena's:
+// the cursor, then the end.
+class GrowingFloor {
+public:
+    explicit GrowingFloor(std::uint64_t bytes) { region(bytes + GrowingArena::slack); }
+    ~GrowingFloor() {
+        for (void* const r : regions) {
+            std::free(r);
+        }
+    }
+    GrowingFloor(const GrowingFloor&) = delete;
+    GrowingFloor& operator=(const GrowingFloor&) = delete;
+
+    template <typename T>
+    T* allocAligned(std::uint64_t count) {
+        std::uint64_t size;
+        if (__builtin_mul_overflow(count, sizeof(T), &size)) {
+            exhausted();
+        }
+        return static_cast<T*>(place(size, alignof(T)));
+    }
+    // The arena's contract: an alignment that is not a power of two is refused.
+    void* allocBytes(std::uint64_t size, std::uint64_t alignment) {
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+            exhausted();
+        }
+        return place(size, alignment);
+    }
+
+private:
+    void* place(std::uint64_t size, std::uint64_t alignment) {
+        const std::uintptr_t block = (cursor + alignment - 1) & (0 - alignment);
+        if (__builtin_expect(block + size <= end, 1)) {
+            cursor = block + size;
+            return reinterpret_cast<void*>(block);
+        }
+        return refill(size, alignment);
+    }
+    [[gnu::noinline]] void* refill(std::uint64_t size, std::uint64_t alignment) {
+        region(size + alignment + 4096);
+        return place(size, alignment);
+    }
+    void region(std::uint64_t bytes) {
+        regions.reserve(regions.size() + 1);
+        void* const r = std::malloc(static_cast<std::size_t>(bytes));
+        if (r == nullptr) {
+            exhausted();
+        }
+        regions.push_back(r);
+        cursor = reinterpret_cast<std::uintptr_t>(r);
+        end = cursor + bytes;
+    }
+
+    std::uintptr_t cursor = 0;
+    std::uintptr_t end = 0;
+    std::vector<void*> regions;
+};
+
+const char* const growingKinds[] = {"floor.grow", "arena"};
+
+template <typename Shape, typename Regime>
+void registerGrowing() {
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns{alignedFill};
+    const auto name = [](const char* kind) {
+        return "growing/" + std::string(kind) + "/" + Regime::name + "/" + Shape::name;
+    };
+    AddCase(name(growingKinds[0]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<GrowingFloor, Shape, Regime, true>(state); });
+    AddCase(name(growingKinds[1]), ns, CountBy::Argument,
+            [](auto& state) { ArenaFill<GrowingArena, Shape, Regime, true>(state); });
+}
+
+template <typename Shape>
+void registerGrowingShape() {
+    registerGrowing<Shape, InRegisters>();
+    registerGrowing<Shape, InMemory>();
+}
+
 // Blocks whose alignment is known only at run time: allocBytes(24, a) with a = 16 read through
 // a volatile on every call, against two cursors moved by hand. Downward, the round-up floor:
 // downBump's fit checks and one mask, with no check of the alignment. Upward, a bump with
@@ -304,7 +436,8 @@ void registerAlignedShape() {
 // of two refused.
 volatile std::uint64_t runtimeAlignment = 16;
 const std::uint64_t bytesSize = 24;
-const char* const bytesKinds[] = {"floor.down", "downBump", "floor.up", "bAllocator", "pmr"};
+const char* const bytesKinds[] = {"floor.down", "downBump", "floor.up", "bAllocator", "pmr", "floor.grow", "arena"};
+constexpr int bytesKindCount = 7;
 
 struct UpwardCursor {
     explicit UpwardCursor(std::uint64_t capacity)
@@ -411,6 +544,8 @@ void registerBytes() {
     AddCase(name(bytesKinds[2]), ns, CountBy::Argument, [](auto& state) { BytesFill<UpwardCursor, Regime>(state); });
     AddCase(name(bytesKinds[3]), ns, CountBy::Argument, [](auto& state) { BytesFill<bAllocator, Regime>(state); });
     AddCase(name(bytesKinds[4]), ns, CountBy::Argument, [](auto& state) { BytesPmr<Regime>(state); });
+    AddCase(name(bytesKinds[5]), ns, CountBy::Argument, [](auto& state) { BytesFill<GrowingFloor, Regime>(state); });
+    AddCase(name(bytesKinds[6]), ns, CountBy::Argument, [](auto& state) { BytesFill<GrowingArena, Regime>(state); });
 }
 
 // "1.234 [-3% +5%]": the median and how far the fastest and slowest repetitions lay from it.
@@ -432,9 +567,14 @@ void RegisterArenaCases() {
     registerShape<Int>();
     registerShape<Double>();
     registerShape<Block256>();
+    registerRegime<IntLoop, InRegisters>(std::vector<std::int64_t>(std::begin(fills), std::end(fills)));
+    registerRegime<IntLoop, InMemory>(std::vector<std::int64_t>(std::begin(fills), std::end(fills)));
     registerAlignedShape<Int>();
     registerAlignedShape<Double>();
     registerAlignedShape<Line64>();
+    registerGrowingShape<Int>();
+    registerGrowingShape<Double>();
+    registerGrowingShape<Line64>();
     registerBytes<InRegisters>();
     registerBytes<InMemory>();
 }
@@ -456,7 +596,7 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
         }
         out << std::setw(13) << text.str();
     };
-    const char* const shapes[] = {Int::name, Double::name, Block256::name};
+    const char* const shapes[] = {Int::name, Double::name, Block256::name, IntLoop::name};
     const bool ns = unit == Unit::Nanoseconds;
     // The instruction count is the marginal cost of one allocation, the same for every N.
     std::vector<std::string> sizes;
@@ -477,7 +617,8 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
             << "! marks a missed target (targets: downBump <= the floor; bAllocator <= the floor + 1 with its\n"
             << " state in registers, + 2 in memory; pmr >= 3x the arena; malloc >= 10x the arena)\n";
     }
-    out << "pmr aligns each block and alloc<T> does not: the pmr column sets two contracts side by side.\n";
+    out << "pmr aligns each block and alloc<T> does not: the pmr column sets two contracts side by side.\n"
+        << "Eight allocations a pass, written out; int.loop: the caller's own loop, one a pass.\n";
     out << std::left << std::setw(10) << "block" << std::right << std::setw(9) << (ns ? "allocs" : "") << "  "
         << std::left << std::setw(10) << "state in" << std::setw(11) << "arena" << std::right << std::setw(18)
         << (ns ? "ns" : "instructions") << std::setw(13) << "vs floor" << std::setw(13) << "pmr/arena" << std::setw(13)
@@ -555,15 +696,51 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
     }
     out << '\n';
 
+    out << "Growing arena: allocAligned<T> against its floor (a cursor moved up by hand, an out-of-line refill), "
+        << (ns ? "median ns" : "instructions") << " per allocation, "
+        << (ns ? std::to_string(alignedFill) + " per fill" : std::string("marginal")) << "; ! marks a missed target\n"
+        << "(target: arena <= the floor + 1 in both regimes)\n";
+    out << std::left << std::setw(10) << "block" << std::setw(10) << "state in" << std::right << std::setw(18)
+        << "floor.grow" << std::setw(18) << "arena" << std::setw(13) << "arena-floor" << '\n';
+    for (const char* shape : {Int::name, Double::name, Line64::name}) {
+        for (const char* regime : regimes) {
+            const auto figure = [&](const char* kind) {
+                return find("growing/" + std::string(kind) + "/" + regime + "/" + shape + "/" + fill);
+            };
+            const Figure floor = figure(growingKinds[0]);
+            const Figure arena = figure(growingKinds[1]);
+            if (arena.median <= 0) {
+                continue;
+            }
+            out << std::left << std::setw(10) << shape << std::setw(10) << regime << std::right << std::setw(18)
+                << withSpread(floor, unit) << std::setw(18) << withSpread(arena, unit);
+            std::ostringstream text;
+            if (floor.median > 0) {
+                const double extra = arena.median - floor.median;
+                if (ns) {
+                    text << std::fixed << std::setprecision(2) << arena.median / floor.median << "x ";
+                } else {
+                    text << std::showpos << std::fixed << std::setprecision(2) << extra << (extra > 1.005 ? "!" : " ");
+                }
+            } else {
+                text << "- ";
+            }
+            out << std::setw(13) << text.str() << '\n';
+        }
+    }
+    out << '\n';
+
     out << "Run-time alignment: allocBytes(" << bytesSize << ", a), a = 16 read at run time; "
         << (ns ? "median ns" : "instructions") << " per allocation; ! marks a missed target\n"
-        << "(targets: downBump <= the round-up floor + 2; bAllocator <= the upward bump + 1)\n";
+        << "(targets: downBump <= the round-up floor + 2; bAllocator <= the upward bump + 1; the growing arena\n"
+        << " beside its floor, floor.grow, as in the table above)\n";
     out << std::left << std::setw(10) << "state in" << std::right << std::setw(18) << "floor.down" << std::setw(18)
         << "downBump" << std::setw(18) << "floor.up" << std::setw(18) << "bAllocator" << std::setw(18) << "pmr"
-        << std::setw(13) << "down-floor" << std::setw(13) << "up-floor" << '\n';
+        << std::setw(18) << "floor.grow" << std::setw(18) << "arena" << std::setw(13) << "down-floor" << std::setw(13)
+        << "up-floor" << std::setw(13) << "grow-floor" << '\n';
     for (const char* regime : regimes) {
-        Figure figures[5];
-        for (int k = 0; k < 5; ++k) {
+        Figure figures[bytesKindCount];
+        for (int k = 0; k < bytesKindCount; ++k) {
             figures[k] = find("bytes/" + std::string(bytesKinds[k]) + "/" + regime + "/24at16/" + fill);
         }
         out << std::left << std::setw(10) << regime << std::right;
@@ -583,6 +760,7 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
         };
         over(figures[1], figures[0], 2);
         over(figures[3], figures[2], 1);
+        over(figures[6], figures[5], 1e9);
         out << '\n';
     }
     out << '\n';

@@ -1,17 +1,26 @@
-// Standard containers filled with N elements and destroyed, through each allocator's standard
-// adaptor: a std allocator class or a memory resource under std::pmr's polymorphic_allocator.
-// LLVM's allocators and protobuf's Arena have no such adaptor and are not in these rows.
+// Standard containers filled with N elements and destroyed, each allocator reached in one of
+// three ways, and the tables compare within each: bound at compile time (a standard allocator
+// class: ours is arena_allocator, LLVM's BumpPtrAllocator and protobuf's Arena, which ship
+// none, go through the one small bound_allocator of this benchmark), through std::pmr (a
+// memory_resource under polymorphic_allocator, a virtual call per allocation: ours is
+// arena_resource, mimalloc's heap goes through the mi_heap_resource of this benchmark), and
+// the default allocator.
 #include "allocator/arena.h"
 #include "allocator/arena_allocator.h"
 #include "allocator/arena_resource.h"
+#include "benchmark/peers/bound_allocator.h"
+#include "benchmark/peers/mi_heap_resource.h"
 #include "benchmark/peers/peers_cases.h"
 
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
+#include <llvm/Support/Allocator.h>
 #include <mimalloc.h>
 #include <boost/container/pmr/monotonic_buffer_resource.hpp>
 #include <boost/container/pmr/polymorphic_allocator.hpp>
 #include <boost/pool/pool_alloc.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -60,6 +69,55 @@ struct OursResource {
     void drop() { arena.reset(); }
     bump_arenas::arena arena;
     bump_arenas::arena_resource<bump_arenas::arena> resource{arena};
+};
+
+// LLVM's and protobuf's arenas behind bound_allocator: the calls their own users make.
+struct LlvmBump {
+    void* allocate(std::size_t bytes, std::size_t alignment) { return bump.Allocate(bytes, llvm::Align(alignment)); }
+    void deallocate(void* p, std::size_t bytes, std::size_t alignment) { bump.Deallocate(p, bytes, alignment); }
+    llvm::BumpPtrAllocator bump;
+};
+
+// Its blocks are freed with the arena: giving one back does nothing.
+struct ProtobufArena {
+    void* allocate(std::size_t bytes, std::size_t alignment) { return arena.AllocateAligned(bytes, alignment); }
+    void deallocate(void*, std::size_t, std::size_t) {}
+    google::protobuf::Arena arena;
+};
+
+template <typename Peer>
+struct Bound {
+    template <typename T>
+    using Of = peers::bound_allocator<T, Peer>;
+    template <typename T>
+    using VectorOf = Of<T>;
+    template <typename Alloc>
+    Alloc make() {
+        return Alloc(peer);
+    }
+    void drop();
+    Peer peer;
+};
+template <>
+void Bound<LlvmBump>::drop() {
+    peer.bump.Reset();
+}
+template <>
+void Bound<ProtobufArena>::drop() {
+    peer.arena.Reset();
+}
+
+struct MiHeapResource {
+    template <typename T>
+    using Of = std::pmr::polymorphic_allocator<T>;
+    template <typename T>
+    using VectorOf = Of<T>;
+    template <typename Alloc>
+    Alloc make() {
+        return Alloc(&resource);
+    }
+    void drop() { resource.release(); }
+    peers::mi_heap_resource resource;
 };
 
 // The default allocator, for reference: not a peer.
@@ -192,14 +250,19 @@ void addSource(const char* peer) {
 
 namespace peers {
 
+// run_peers.py tells the three ways apart by name: a name with "pmr" or "resource" in it goes
+// through std::pmr's virtual calls, std::allocator is the default, the rest are bound.
 void RegisterContainerCases() {
     addSource<Ours>("arena");
-    addSource<OursResource>("arena_resource");
+    addSource<Bound<LlvmBump>>("llvm::BumpPtrAllocator");
+    addSource<Bound<ProtobufArena>>("protobuf::Arena");
     addSource<MiHeap>("mi_heap");
     addSource<BoostPool>("boost::fast_pool_allocator");
-    addSource<BoostMonotonic>("boost::pmr::monotonic");
+    addSource<OursResource>("arena_resource");
     addSource<StdMonotonic>("std::pmr::monotonic");
     addSource<StdPool>("std::pmr::unsync_pool");
+    addSource<MiHeapResource>("mi_heap_resource");
+    addSource<BoostMonotonic>("boost::pmr::monotonic");
     addSource<Default>("std::allocator");
 }
 

@@ -42,6 +42,47 @@ WORKLOADS = [
     ("map", "(d) std::map, emplace", "element", 1.0, False),
 ]
 GROWTH_LIMIT = 1.10
+# How a container reaches its allocator in (d), and the table compares like with like: ours
+# against the peers bound the same way. (binding, heading, our allocator bound that way)
+BINDINGS = [
+    ("bound", "bound at compile time (a standard allocator class)", "arena"),
+    ("pmr", "through std::pmr (polymorphic_allocator, a virtual call per allocation)", "arena_resource"),
+    ("default", "the default allocator", None),
+]
+CONTAINERS = ("vector", "list", "unordered_map", "map")
+
+
+def binding(peer):
+    """How a (d) case binds its allocator, told by its name (see container_cases.cpp)."""
+    if peer == "std::allocator":
+        return "default"
+    return "pmr" if "pmr" in peer or "resource" in peer else "bound"
+
+
+def groups(workload, allocators):
+    """The rows of one table as [(heading or None, [allocator])]: (d) by binding, others whole."""
+    if workload not in CONTAINERS:
+        return [(None, allocators)]
+    return [(heading, [p for p in allocators if binding(p) == name]) for name, heading, _ in BINDINGS
+            if any(binding(p) == name for p in allocators)]
+
+
+def comparisons(workload, row):
+    """(label, our figure, fastest peer, its figure) for each comparison one row of N makes:
+    the arena against every peer, or in (d) each binding's own against the peers bound alike."""
+    if workload not in CONTAINERS:
+        if "arena" not in row:
+            return []
+        peer, figure = best_peer(row)
+        return [] if peer is None else [(workload, row["arena"], peer, figure)]
+    made = []
+    for name, _, ours in BINDINGS:
+        if ours is None or ours not in row:
+            continue
+        peer, figure = best_peer({p: v for p, v in row.items() if binding(p) == name})
+        if peer is not None:
+            made.append((f"{workload}, {name}", row[ours], peer, figure))
+    return made
 
 
 def regex_escape(text):
@@ -170,31 +211,31 @@ def print_time_tables(figures, out):
         allocators = sorted({p for p, _ in rows}, key=lambda p: (p not in OURS, p in REFERENCE, p))
         out.write(f"\n{title}: ns per {unit}, median of the rounds [fastest, slowest]\n")
         out.write(f"  {'allocator':<40}" + "".join(f"{'N = ' + str(n):>28}" for n in sizes) + "\n")
-        for peer in allocators:
-            cells = []
-            for n in sizes:
-                v = rows.get((peer, n))
-                cells.append(f"{fmt(v[0]) + ' [' + fmt(v[1]) + ', ' + fmt(v[2]) + ']' if v else '-':>28}")
-            out.write(f"  {label(peer):<40}" + "".join(cells) + "\n")
+        for heading, members in groups(workload, allocators):
+            if heading:
+                out.write(f"  {heading}:\n")
+            for peer in members:
+                cells = []
+                for n in sizes:
+                    v = rows.get((peer, n))
+                    cells.append(f"{fmt(v[0]) + ' [' + fmt(v[1]) + ', ' + fmt(v[2]) + ']' if v else '-':>28}")
+                out.write(f"  {label(peer):<40}" + "".join(cells) + "\n")
         for n in sizes:
             row = {p: v for (p, m), v in rows.items() if m == n}
-            if "arena" not in row:
-                continue
-            peer, figure = best_peer(row)
-            if peer is None:
-                continue
-            ratio = figure[0] / row["arena"][0]
-            summary.append((workload, n, row["arena"][0], peer, figure[0], ratio, target))
+            for name, ours, peer, figure in comparisons(workload, row):
+                summary.append((name, n, ours[0], peer, figure[0], figure[0] / ours[0], target))
         ours = [rows[("arena", n)][0] for n in sizes if ("arena", n) in rows]
         if flat and len(ours) > 1:
             growth = ours[-1] / ours[0]
             out.write(f"  arena from N = {sizes[0]} to {sizes[-1]}: {growth:.2f}x per {unit} "
                       f"(target within {GROWTH_LIMIT:.2f}x): {verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)}\n")
-    out.write("\nSummary, time: the arena against the fastest peer of each row (peer / arena, higher is better)\n")
-    out.write(f"  {'workload':<14}{'N':>10}{'arena ns':>10}  {'fastest peer':<32}{'its ns':>9}{'ratio':>8}"
+    out.write("\nSummary, time: the arena against the fastest peer of each row (peer / arena, higher is better);\n"
+              "in (d) arena_allocator against the peers bound at compile time, arena_resource against those\n"
+              "through std::pmr\n")
+    out.write(f"  {'workload':<22}{'N':>10}{'ours ns':>10}  {'fastest peer':<32}{'its ns':>9}{'ratio':>8}"
               f"{'target':>9}  verdict\n")
     for workload, n, ours, peer, theirs, ratio, target in summary:
-        out.write(f"  {workload:<14}{n:>10}{fmt(ours):>10}  {peer:<32}{fmt(theirs):>9}{ratio:>7.2f}x"
+        out.write(f"  {workload:<22}{n:>10}{fmt(ours):>10}  {peer:<32}{fmt(theirs):>9}{ratio:>7.2f}x"
                   f"{'>= ' + format(target, '.1f') + 'x':>9}  {verdict(ratio >= target)}\n")
 
 
@@ -210,20 +251,24 @@ def print_instruction_tables(figures, sizes, out):
         marginal = {p: (c[large] - c[small]) / (large - small) for p, c in rows.items()}
         out.write(f"\n{title}: instructions per {unit}\n")
         out.write(f"  {'allocator':<40}{'marginal':>12}{'N = ' + str(small):>14}{'N = ' + str(large):>14}\n")
-        for peer in sorted(rows, key=lambda p: (p not in OURS, p in REFERENCE, p)):
-            c = rows[peer]
-            out.write(f"  {label(peer):<40}{fmt(marginal[peer]):>12}{fmt(c[small] / small):>14}"
-                      f"{fmt(c[large] / large):>14}\n")
-        if "arena" in marginal:
-            peer, figure = best_peer(marginal)
-            growth = (rows["arena"][large] / large) / (rows["arena"][small] / small)
-            summary.append((workload, marginal["arena"], peer, figure, figure / marginal["arena"], target,
-                            growth if flat else None))
-    out.write("\nSummary, instructions: the arena's marginal count against the fewest of any peer\n")
-    out.write(f"  {'workload':<14}{'arena':>9}  {'fewest peer':<32}{'its':>9}{'ratio':>8}{'target':>9}  verdict"
-              f"   arena per item, N = {large} / N = {small}\n")
+        for heading, members in groups(workload, sorted(rows, key=lambda p: (p not in OURS, p in REFERENCE, p))):
+            if heading:
+                out.write(f"  {heading}:\n")
+            for peer in members:
+                c = rows[peer]
+                out.write(f"  {label(peer):<40}{fmt(marginal[peer]):>12}{fmt(c[small] / small):>14}"
+                          f"{fmt(c[large] / large):>14}\n")
+        for name, ours, peer, figure in comparisons(workload, marginal):
+            mine = "arena_resource" if name.endswith(", pmr") else "arena"
+            growth = (rows[mine][large] / large) / (rows[mine][small] / small)
+            summary.append((name, ours, peer, figure, figure / ours, target, growth if flat else None))
+    out.write("\nSummary, instructions: the arena's marginal count against the fewest of any peer; in (d)\n"
+              "arena_allocator against the peers bound at compile time, arena_resource against those through\n"
+              "std::pmr\n")
+    out.write(f"  {'workload':<22}{'ours':>9}  {'fewest peer':<32}{'its':>9}{'ratio':>8}{'target':>9}  verdict"
+              f"   ours per item, N = {large} / N = {small}\n")
     for workload, ours, peer, theirs, ratio, target, growth in summary:
-        out.write(f"  {workload:<14}{fmt(ours):>9}  {peer:<32}{fmt(theirs):>9}{ratio:>7.3f}x"
+        out.write(f"  {workload:<22}{fmt(ours):>9}  {peer:<32}{fmt(theirs):>9}{ratio:>7.3f}x"
                   f"{'>= ' + format(target, '.1f') + 'x':>9}  {verdict(ratio >= target):<7}   "
                   + ("-" if growth is None else f"{growth:.2f}x ({verdict(abs(growth - 1) <= GROWTH_LIMIT - 1)})")
                   + "\n")
