@@ -1,5 +1,9 @@
 #pragma once
 
+#if __cplusplus < 201703L
+#error "bump_arenas needs C++17 or later: compile with -std=c++17 (or -std=c++20)"
+#endif
+
 /// \file
 /// The test framework in one include: tests, checks, the runner and the test program's
 /// command line.
@@ -9,4 +13,5 @@
 #include "fixture/StrayChecks.h"
 #include "fixture/TestFilter.h"
 #include "fixture/TestFixture.h"
+#include "fixture/TestOutcome.h"
 #include "fixture/TestProgram.h"
