@@ -439,12 +439,7 @@ public:
     void give_back(void* p, std::size_t size) noexcept {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
         if (after(at + size) == cursor_) {
-            fold_peak();
-            BUMP_ARENA_POISON(p, size);
-            if constexpr (detail::red_zones) {
-                s_.padding -= cursor_ - (at + size);
-            }
-            cursor_ = at;
+            take_back(at, size);
         }
     }
 
@@ -629,6 +624,17 @@ private:
     void unshare() noexcept {
         share_ = nullptr;
         share_cursor_ = 0;
+    }
+
+    // give_back's block, known to be the newest: out of line, so that the test is all a
+    // container's deallocate adds where it inlines.
+    [[gnu::noinline]] void take_back(std::uintptr_t at, std::size_t size) noexcept {
+        fold_peak();
+        BUMP_ARENA_POISON(reinterpret_cast<void*>(at), size);
+        if constexpr (detail::red_zones) {
+            s_.padding -= cursor_ - (at + size);
+        }
+        cursor_ = at;
     }
 
     // resize's other case: a new block, the old bytes copied.

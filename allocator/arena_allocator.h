@@ -68,16 +68,24 @@ public:
         // freed, and the check would cost every node: only arrays, such as a vector's or a
         // string's buffer, are offered back. The count of a node is a constant, so the test
         // costs nothing there.
-        if (detail::gives_back_blocks<Arena>::value && count == 1) {
-            return;
+        if constexpr (detail::gives_back_blocks<Arena>::value) {
+            if (count != 1) {
+                offer_back(*source, block, count * sizeof(T));
+            }
+        } else {
+            detail::release_one(*source, block, count * sizeof(T));
         }
-        detail::release_one(*source, block, count * sizeof(T));
     }
 
     /// The arena.
     Arena& arena() const noexcept { return *source; }
 
 private:
+    // Out of line: an array is freed seldom enough, and a container's inlined code stays small.
+    [[gnu::noinline]] static void offer_back(Arena& arena, void* block, std::size_t bytes) noexcept {
+        arena.give_back(block, bytes);
+    }
+
     Arena* source;
 };
 
