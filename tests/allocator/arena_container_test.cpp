@@ -102,7 +102,9 @@ TEST_F(ArenaContainers, OnArenaResource) {
 // The newest block, when it is an array, goes back to the arena; a node, or an older array,
 // stays until the arena frees it.
 TEST_F(ArenaContainers, ArenaAllocatorGivesBackTheNewestArray) {
-    arena a(options());
+    bump_arenas::arena_options o = options();
+    o.red_zone = 0;  // exact figures
+    arena a(o);
     a.allocBytes(8, 8);
     const std::size_t before = a.bytes_allocated();
     {
