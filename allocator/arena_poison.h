@@ -1,5 +1,9 @@
 #pragma once
 
+#if __cplusplus < 201703L
+#error "bump_arenas needs C++17 or later: compile with -std=c++17 (or -std=c++20)"
+#endif
+
 // Tells AddressSanitizer (when the build has it) and Valgrind memcheck (when built with
 // BUMP_VALGRIND_ANNOTATIONS) which bytes of an arena's buffer are handed out. Every byte
 // outside a live block is poisoned, so a read past the cursor or into a block after its arena

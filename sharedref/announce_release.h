@@ -1,5 +1,9 @@
 #pragma once
 
+#if __cplusplus < 201703L
+#error "bump_arenas needs C++17 or later: compile with -std=c++17 (or -std=c++20)"
+#endif
+
 #include <iostream>
 
 namespace bump_arenas {

@@ -1,5 +1,9 @@
 #pragma once
 
+#if __cplusplus < 201703L
+#error "bump_arenas needs C++17 or later: compile with -std=c++17 (or -std=c++20)"
+#endif
+
 #include "announce_release.h"
 #include "quiet_release.h"
 #include "share_block.h"
@@ -105,9 +109,15 @@ public:
     void reset() noexcept { temp_ref().swap(*this); }
 
     /// Leaves the share and takes `ptr` into a new one, as temp_ref(T*). When the counter
-    /// cannot be had, std::bad_alloc propagates and this handle is unchanged. `ptr` must not
-    /// belong to a share already.
-    void reset(T* ptr) { temp_ref(ptr).swap(*this); }
+    /// cannot be had, std::bad_alloc propagates and this handle is unchanged. The pointer this
+    /// handle holds already changes nothing (the object, its share and count stay); any other
+    /// `ptr` must not belong to a share already.
+    void reset(T* ptr) {
+        // A second share of the same object would delete it under the first.
+        if (ptr != object) {
+            temp_ref(ptr).swap(*this);
+        }
+    }
 
     /// Exchanges the shares of two handles; no count changes.
     void swap(temp_ref& other) noexcept {

@@ -98,6 +98,10 @@ TEST_F(TempRefApi, EveryCountEqualsItsHoldersAfterEachStep) {
         {"move construction", [](Pool& p) { Ref taken(std::move(p.b)); }, {2, 2, 0, 0}, {1, 1, 0, 0}, 1},
         {"reset", [](Pool& p) { p.a.reset(); }, {0, 1, 1, 0}, {0, 1, 2, 0}, 0},
         {"reset to a new object", [](Pool& p) { p.b.reset(new Tracked(3)); }, {2, 2, 1, 0}, {1, 1, 3, 0}, 1},
+        // The pointer the handle holds already: nothing changes, the object stays.
+        {"reset to its own object, sole holder", [](Pool& p) { p.b.reset(p.b.get()); }, {2, 2, 1, 0}, {1, 1, 2, 0}, 0},
+        {"reset to its own object, shared", [](Pool& p) { p.a.reset(p.a.get()); }, {2, 2, 1, 0}, {1, 1, 2, 0}, 0},
+        {"reset of an empty handle to null", [](Pool& p) { p.none.reset(nullptr); }, {2, 2, 1, 0}, {1, 1, 2, 0}, 0},
         {"swap", [](Pool& p) { swap(p.a, p.b); }, {1, 2, 2, 0}, {2, 1, 1, 0}, 0},
         {"copy of an empty handle", [](Pool& p) { p.a = Ref(p.none); }, {0, 1, 1, 0}, {0, 1, 2, 0}, 0},
     };

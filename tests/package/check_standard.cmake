@@ -1,0 +1,42 @@
+cmake_policy(VERSION 3.25)
+# A user who forgets the standard: each header under PREFIX/include, compiled alone by
+# COMPILER at C++14, must fail with a first error that names -std=c++17. With CONSUMER and
+# CFLAGS (pkg-config's), the consumer compiled by COMPILER at its own default standard either
+# builds (a default of C++17 or later) or fails the same way.
+function(first_error_names_standard what status output)
+  string(REGEX MATCH "error:[^\n]*" first "${output}")
+  if(status EQUAL 0)
+    string(APPEND errors "  ${what}: compiles\n")
+  elseif(NOT first MATCHES "-std=c[+][+]17")
+    string(APPEND errors "  ${what}: the first error is not the standard's: ${first}\n")
+  endif()
+  set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+set(errors "")
+file(MAKE_DIRECTORY "${WORKDIR}")
+if(DEFINED CONSUMER)
+  if(CFLAGS MATCHES "-std=")
+    string(APPEND errors "  the flags name a standard, which would override the user's: ${CFLAGS}\n")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${CFLAGS}")
+  execute_process(COMMAND "${COMPILER}" -fsyntax-only ${flags} "${CONSUMER}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    first_error_names_standard("${COMPILER} ${CONSUMER}" "${status}" "${out}")
+  endif()
+else()
+  file(GLOB_RECURSE headers RELATIVE "${PREFIX}/include" "${PREFIX}/include/*.h")
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER "${header}" name)
+    set(source "${WORKDIR}/${name}.cpp")
+    file(WRITE "${source}" "#include <${header}>\n")
+    execute_process(COMMAND "${COMPILER}" -std=c++14 -fsyntax-only -I "${PREFIX}/include" "${source}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    first_error_names_standard("<${header}>" "${status}" "${out}")
+  endforeach()
+endif()
+if(errors)
+  message(FATAL_ERROR "${COMPILER}:\n${errors}")
+endif()
+message(STATUS "${COMPILER}: a missing standard is named first")
