@@ -18,8 +18,8 @@ that is gone: the block no longer says what the command prints, and the check fa
 
 Exits 1 when a block does not match, or when no block names the command (a marker lost with
 an edit would otherwise check nothing). With --update, each quoted line is replaced instead by
-the printed line of the same words (numbers aside), in order, and the READMEs are rewritten;
-a line with no such printed line is left as it is and reported.
+the printed line of the same row (the same first words, up to the first number), in order,
+and the READMEs are rewritten; a line with no such printed line is left as it is and reported.
 """
 
 import argparse
@@ -84,10 +84,14 @@ def check(path, quoted, output):
 
 
 def shape(line):
-    """A line's first word, which names its row, and its other words with every number left
-    out."""
+    """What names a line's row: its first word and the words after it up to the first number."""
     words = line.split()
-    return words[:1] + [w for w in words[1:] if not NUMBER.match(w)]
+    key = words[:1]
+    for word in words[1:]:
+        if NUMBER.match(word):
+            break
+        key.append(word)
+    return key
 
 
 def update(path, command, output):
