@@ -63,6 +63,25 @@ TEST_CASE("CatchBench.PassingCheck", "[CatchBench]") {
 }
 
 // Every failure goes to the reporter as it happens; Catch2 keeps only the counts.
+// Both values, read from memory by every check, as the expansion shows them.
+TEST_CASE("CatchBench.PassingEqual", "[CatchBench]") {
+    const volatile int a = 3;
+    const volatile int b = 3;
+    for (auto _ : *runningState) {
+        CHECK(a == b);
+    }
+}
+
+TEST_CASE("CatchBench.FailingEquals", "[CatchBench]") {
+    const volatile int a = 3;
+    const volatile int b = 4;
+    for (auto _ : *runningState) {
+        for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
+            CHECK(a == b);
+        }
+    }
+}
+
 TEST_CASE("CatchBench.FailingChecks", "[CatchBench]") {
     const volatile bool holds = false;
     for (auto _ : *runningState) {
@@ -95,14 +114,32 @@ void locCasePassingCheck(benchmark::State& state) {
     framework::SetItems(state, 1);
 }
 
-void locCaseFailingCheck(benchmark::State& state) {
+void locCasePassingEqual(benchmark::State& state) {
     runningState = &state;
-    locRunSelected("CatchBench.FailingChecks");
+    const int status = locRunSelected("CatchBench.PassingEqual");
+    runningState = nullptr;
+    if (status != 0 || lastRun.assertions.passed != static_cast<std::uint64_t>(state.iterations())) {
+        state.SkipWithError("the passing checks were not all counted");
+    }
+    framework::SetItems(state, 1);
+}
+
+void locFailingIn(benchmark::State& state, const char* name) {
+    runningState = &state;
+    locRunSelected(name);
     runningState = nullptr;
     if (lastRun.assertions.failed != static_cast<std::uint64_t>(state.iterations() * framework::kFailingBatch)) {
         state.SkipWithError("not every failing check was counted");
     }
     framework::SetItems(state, framework::kFailingBatch);
+}
+
+void locCaseFailingCheck(benchmark::State& state) {
+    locFailingIn(state, "CatchBench.FailingChecks");
+}
+
+void locCaseFailingEqual(benchmark::State& state) {
+    locFailingIn(state, "CatchBench.FailingEquals");
 }
 
 // Each iteration is one run that selects the generated empty tests by their tag; the time
@@ -128,6 +165,8 @@ namespace framework {
 void RegisterCatch2Cases(Mode mode) {
     RegisterCase("catch2", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
     RegisterCase("catch2", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("catch2", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
+    RegisterCase("catch2", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
     RegisterCase("catch2", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
 }
 

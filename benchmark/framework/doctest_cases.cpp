@@ -64,6 +64,25 @@ TEST_SUITE("DoctestBench") {
         }
     }
 
+    // Both values, read from memory by every check, as the decomposed expression shows them.
+    TEST_CASE("PassingEqual") {
+        const volatile int a = 3;
+        const volatile int b = 3;
+        for (auto _ : *runningState) {
+            CHECK(a == b);
+        }
+    }
+
+    TEST_CASE("FailingEquals") {
+        const volatile int a = 3;
+        const volatile int b = 4;
+        for (auto _ : *runningState) {
+            for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
+                CHECK(a == b);
+            }
+        }
+    }
+
     // Every failure goes to the reporter as it happens; doctest keeps none of them.
     TEST_CASE("FailingChecks") {
         const volatile bool holds = false;
@@ -100,14 +119,32 @@ void locCasePassingCheck(benchmark::State& state) {
     framework::SetItems(state, 1);
 }
 
-void locCaseFailingCheck(benchmark::State& state) {
+void locCasePassingEqual(benchmark::State& state) {
     runningState = &state;
-    locRunSelected("DoctestBench", "FailingChecks");
+    const int status = locRunSelected("DoctestBench", "PassingEqual");
+    runningState = nullptr;
+    if (status != 0 || lastRun.numAsserts != state.iterations()) {
+        state.SkipWithError("the passing checks were not all counted");
+    }
+    framework::SetItems(state, 1);
+}
+
+void locFailingIn(benchmark::State& state, const char* name) {
+    runningState = &state;
+    locRunSelected("DoctestBench", name);
     runningState = nullptr;
     if (lastRun.numAssertsFailed != state.iterations() * framework::kFailingBatch) {
         state.SkipWithError("not every failing check was counted");
     }
     framework::SetItems(state, framework::kFailingBatch);
+}
+
+void locCaseFailingCheck(benchmark::State& state) {
+    locFailingIn(state, "FailingChecks");
+}
+
+void locCaseFailingEqual(benchmark::State& state) {
+    locFailingIn(state, "FailingEquals");
 }
 
 // Each iteration is one run that selects the generated empty tests by their suite; the
@@ -132,6 +169,8 @@ namespace framework {
 void RegisterDoctestCases(Mode mode) {
     RegisterCase("doctest", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
     RegisterCase("doctest", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("doctest", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
+    RegisterCase("doctest", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
     RegisterCase("doctest", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
 }
 

@@ -53,6 +53,32 @@ TEST(FixtureBench, FailingChecks) {
     }
 }
 
+// a == b, read from memory by every check: as CHECK, which logs both values on failure, and
+// as TEST_CONDITION, which logs its text alone.
+TEST(FixtureBench, PassingEqual) {
+    const volatile int a = 3;
+    const volatile int b = 3;
+    for (auto _ : *runningState) {
+        CHECK(a == b);
+    }
+}
+
+TEST(FixtureBench, PassingEqualCondition) {
+    const volatile int a = 3;
+    const volatile int b = 3;
+    for (auto _ : *runningState) {
+        TEST_CONDITION(a == b, "the values are equal");
+    }
+}
+
+TEST(FixtureBench, FailingEquals) {
+    const volatile int a = 3;
+    const volatile int b = 4;
+    for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
+        CHECK(a == b);
+    }
+}
+
 namespace {
 
 std::int32_t locLoggedMessages(const TestFixture& test) {
@@ -76,6 +102,17 @@ void locCasePassingCheck(benchmark::State& state) {
     framework::SetItems(state, 1);
 }
 
+// A passing check of the test `name` of FixtureBench, as locCasePassingCheck.
+void locPassingIn(benchmark::State& state, const char* name, const TestFixture& test) {
+    runningState = &state;
+    const bool passed = TestFixture::ExecuteAllTests("FixtureBench", name, TestFixture::Silent);
+    runningState = nullptr;
+    if (!passed || test.NumTests() != state.iterations()) {
+        state.SkipWithError("the passing checks were not all counted");
+    }
+    framework::SetItems(state, 1);
+}
+
 // Each iteration is one passing check on a thread of the running test; the thread's start
 // and end are outside the timed loop.
 void locCasePassingCheckOnAThread(benchmark::State& state) {
@@ -86,6 +123,29 @@ void locCasePassingCheckOnAThread(benchmark::State& state) {
         state.SkipWithError("the passing checks were not all counted");
     }
     framework::SetItems(state, 1);
+}
+
+void locCasePassingEqual(benchmark::State& state) {
+    locPassingIn(state, "PassingEqual", FixtureBenchPassingEqualInstance);
+}
+
+void locCasePassingEqualCondition(benchmark::State& state) {
+    locPassingIn(state, "PassingEqualCondition", FixtureBenchPassingEqualConditionInstance);
+}
+
+// As locCaseFailingCheck, each message with both values: "... Failed. [3 == 4]".
+void locCaseFailingEqual(benchmark::State& state) {
+    TestFixture& test = FixtureBenchFailingEqualsInstance;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test.ExecuteTest());
+    }
+    const bool logged = locLoggedMessages(test) == framework::kFailingBatch &&
+                        std::strstr(reinterpret_cast<const char*>(test.GetFirstError()) + sizeof(void*),
+                                    "Condition [a == b] Failed. [3 == 4]") != nullptr;
+    if (test.NumErrors() != framework::kFailingBatch || !logged) {
+        state.SkipWithError("not every failing check logged its message with both values");
+    }
+    framework::SetItems(state, framework::kFailingBatch);
 }
 
 // Each iteration runs the test of kFailingBatch failing checks: the checks, their messages
@@ -146,6 +206,9 @@ void RegisterFixtureCases(Mode mode) {
     RegisterCase("fixture", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
     RegisterCase("fixture", kPassingCheckOnThread, locCasePassingCheckOnAThread, Kind::Check, mode);
     RegisterCase("fixture", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("fixture", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
+    RegisterCase("fixture", kPassingEqualCondition, locCasePassingEqualCondition, Kind::Check, mode);
+    RegisterCase("fixture", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
     RegisterCase("fixture", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
     RegisterCase("fixture", kEmptyTestInProgram, locCaseEmptyTestsInProgram, Kind::Run, mode);
 }

@@ -56,6 +56,12 @@ constexpr const char* kPassingCheck = "passing_check";
 constexpr const char* kPassingCheckOnThread = "passing_check_on_another_thread";
 constexpr const char* kFailingCheck = "failing_check";
 constexpr const char* kEmptyTest = "empty_test_in_run";
+// A comparison of two volatile ints that keeps both values for its failure message:
+// CHECK(a == b) in ours, doctest and Catch2, EXPECT_EQ(a, b) in GoogleTest.
+constexpr const char* kPassingEqual = "passing_equal";
+constexpr const char* kFailingEqual = "failing_equal";
+// Ours only: the same comparison as TEST_CONDITION(a == b, "..."), which keeps no values.
+constexpr const char* kPassingEqualCondition = "passing_equal_condition";
 // Our test program's runner (fixture_main's) over the same tests; GoogleTest's run is the same as above.
 constexpr const char* kEmptyTestInProgram = "empty_test_in_program_run";
 

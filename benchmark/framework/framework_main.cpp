@@ -83,6 +83,9 @@ void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
         {kPassingCheck, kPassingCheck, "one passing check"},
         {kPassingCheckOnThread, kPassingCheckOnThread, "the same on another thread of the test"},
         {kFailingCheck, kFailingCheck, "one failing check with its message"},
+        {kPassingEqual, kPassingEqual, "one passing CHECK(a == b)"},
+        {kPassingEqualCondition, kPassingEqual, "the same as TEST_CONDITION(a == b)"},
+        {kFailingEqual, kFailingEqual, "one failing CHECK(a == b), both values"},
         {kEmptyTest, kEmptyTest, "an empty test in a run"},
         {kEmptyTestInProgram, kEmptyTest, "the same through fixture_main's runner"},
     };

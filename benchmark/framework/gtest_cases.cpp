@@ -53,6 +53,25 @@ TEST(GtestBench, FailingChecks) {
     }
 }
 
+// Both values, read from memory by every check, as EXPECT_EQ prints them on failure.
+TEST(GtestBench, PassingEqual) {
+    const volatile int a = 3;
+    const volatile int b = 3;
+    for (auto _ : *runningState) {
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(GtestBench, FailingEquals) {
+    const volatile int a = 3;
+    const volatile int b = 4;
+    for (auto _ : *runningState) {
+        for (std::int32_t check = 0; check < framework::kFailingBatch; ++check) {
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
 namespace {
 
 const testing::TestSuite* locFindSuite(const char* name) {
@@ -82,6 +101,16 @@ void locCasePassingCheck(benchmark::State& state) {
     framework::SetItems(state, 1);
 }
 
+void locCasePassingEqual(benchmark::State& state) {
+    runningState = &state;
+    const int status = locRunSelected("GtestBench.PassingEqual");
+    runningState = nullptr;
+    if (status != 0 || testing::UnitTest::GetInstance()->successful_test_count() != 1) {
+        state.SkipWithError("the passing check did not pass");
+    }
+    framework::SetItems(state, 1);
+}
+
 // Each iteration is one passing check on a thread of the running test.
 void locCasePassingCheckOnAThread(benchmark::State& state) {
     runningState = &state;
@@ -95,14 +124,14 @@ void locCasePassingCheckOnAThread(benchmark::State& state) {
 
 // Each iteration makes kFailingBatch failing checks in the running test; each failure is
 // recorded in the test's result as it would be in any run.
-void locCaseFailingCheck(benchmark::State& state) {
+void locFailingIn(benchmark::State& state, const char* name) {
     runningState = &state;
-    locRunSelected("GtestBench.FailingChecks");
+    locRunSelected((std::string("GtestBench.") + name).c_str());
     runningState = nullptr;
     const testing::TestSuite* const suite = locFindSuite("GtestBench");
     const testing::TestInfo* test = nullptr;
     for (int index = 0; suite != nullptr && index < suite->total_test_count(); ++index) {
-        if (std::strcmp(suite->GetTestInfo(index)->name(), "FailingChecks") == 0) {
+        if (std::strcmp(suite->GetTestInfo(index)->name(), name) == 0) {
             test = suite->GetTestInfo(index);
         }
     }
@@ -110,6 +139,14 @@ void locCaseFailingCheck(benchmark::State& state) {
         state.SkipWithError("not every failing check was recorded");
     }
     framework::SetItems(state, framework::kFailingBatch);
+}
+
+void locCaseFailingCheck(benchmark::State& state) {
+    locFailingIn(state, "FailingChecks");
+}
+
+void locCaseFailingEqual(benchmark::State& state) {
+    locFailingIn(state, "FailingEquals");
 }
 
 // Each iteration is one RUN_ALL_TESTS with a filter that selects the generated empty tests;
@@ -146,6 +183,8 @@ void RegisterGtestCases(Mode mode) {
     RegisterCase("gtest", kPassingCheck, locCasePassingCheck, Kind::Check, mode);
     RegisterCase("gtest", kPassingCheckOnThread, locCasePassingCheckOnAThread, Kind::Check, mode);
     RegisterCase("gtest", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
+    RegisterCase("gtest", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
+    RegisterCase("gtest", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
     RegisterCase("gtest", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
 }
 

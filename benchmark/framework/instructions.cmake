@@ -54,6 +54,9 @@ message("case                                   fixture     GoogleTest  doctest 
 foreach(row "passing_check:passing_check:one passing check"
             "passing_check_on_another_thread:passing_check_on_another_thread:the same on another thread:gtest"
             "failing_check:failing_check:one failing check with its message"
+            "passing_equal:passing_equal:one passing CHECK(a == b)"
+            "passing_equal_condition:passing_equal:the same as TEST_CONDITION(a == b)"
+            "failing_equal:failing_equal:one failing CHECK(a == b), both values"
             "empty_test_in_run:empty_test_in_run:an empty test in a run"
             "empty_test_in_program_run:empty_test_in_run:the same through fixture_main's runner")
   string(REPLACE ":" ";" row "${row}")
@@ -67,6 +70,7 @@ foreach(row "passing_check:passing_check:one passing check"
     string(REPLACE "," ";" row_peers "${row_peers}")
   endif()
   count_case(ours_tenths "fixture/${ours}")
+  set(fixture_${ours} ${ours_tenths})
   tenths_text(text ${ours_tenths})
   pad(label "${label}" 39)
   pad(text "${text}" 12)
@@ -98,3 +102,16 @@ foreach(row "passing_check:passing_check:one passing check"
   endif()
   message("${line}${ratio}")
 endforeach()
+
+# The expression check against the condition check that keeps no values, measured alike
+# (target: within 2 instructions of it, and at most 9).
+math(EXPR beyond "${fixture_passing_equal} - ${fixture_passing_equal_condition}")
+tenths_text(expression_text ${fixture_passing_equal})
+tenths_text(condition_text ${fixture_passing_equal_condition})
+if(beyond LESS_EQUAL 20 AND fixture_passing_equal LESS_EQUAL 90)
+  set(verdict met)
+else()
+  set(verdict missed)
+endif()
+message("CHECK(a == b) ${expression_text} against TEST_CONDITION(a == b) ${condition_text} instructions "
+        "(target: within 2.0 and at most 9.0): ${verdict}")
