@@ -41,8 +41,8 @@ foreach(name IN LISTS names)
   fixture_bracket("${TEST_PREFIX}${name}" test)
   fixture_bracket("--filter=${pattern}" filter)
   string(APPEND script "add_test(${test} ${program}${arguments} ${filter})\n")
-  if(properties)
-    string(APPEND script "set_tests_properties(${test} PROPERTIES${properties})\n")
-  endif()
+  # The program says so on standard error, --quiet or not, when its one test was skipped.
+  string(APPEND script "set_tests_properties(${test} PROPERTIES SKIP_REGULAR_EXPRESSION "
+    "[==[: every test that ran was skipped]==]${properties})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

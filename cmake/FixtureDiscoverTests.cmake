@@ -6,7 +6,8 @@
 # own, named <prefix>Group.Name, which runs the program with EXTRA_ARGS and
 # --filter=Group.Name; so `ctest -R Group.Name` runs that one test. A --filter among
 # EXTRA_ARGS therefore also limits which tests are added. PROPERTIES are set on every
-# test added. A target may be given to it more than once (with other EXTRA_ARGS or another
+# test added, after SKIP_REGULAR_EXPRESSION, which makes CTest show a test that FIXTURE_SKIP
+# ended as skipped (the program says so on standard error, also with --quiet). A target may be given to it more than once (with other EXTRA_ARGS or another
 # TEST_PREFIX, say); each call adds its own tests.
 function(fixture_discover_tests target)
   cmake_parse_arguments(D "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
