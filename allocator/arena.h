@@ -28,6 +28,15 @@ class concurrent_arena;
 /// current chunk goes on serving small ones. Objects made by create() that need a destructor
 /// get a record inside the arena's own memory, and their destructors run, newest first, when
 /// the arena rewinds past them, resets, releases or is destroyed. Checkpoints nest.
+/// \code
+/// bump_arenas::arena a;                           // takes nothing until the first request
+/// auto* name = a.create<std::string>("root");     // its destructor runs when the arena frees it
+/// const bump_arenas::arena::mark m = a.checkpoint();
+/// double* scratch = a.allocAligned<double>(1000);
+/// a.rewind(m);                                    // scratch is freed, name stays
+/// alignas(16) unsigned char stack[4096];          // a buffer of the caller's, no heap at all
+/// bump_arenas::arena local(stack, sizeof stack, std::pmr::null_memory_resource());
+/// \endcode
 ///
 /// Everything lives in this header, so that AddressSanitizer poisoning is decided by the
 /// caller's own build. Not thread-safe: use one arena per thread.

@@ -15,15 +15,20 @@
 
 namespace bump_arenas {
 
-/// A standard allocator over an arena (bAllocator or downBump), which it refers to and never
-/// owns: the arena must outlive every container that uses it.
+/// A standard allocator over an arena, which it refers to and never owns: the arena must
+/// outlive every container that uses it. It works with every arena of the library:
+/// bAllocator, downBump, bump_arenas::arena and bump_arenas::concurrent_arena.
 /// \code
 /// downBump arena(1 << 20);
 /// std::map<int, int, std::less<int>, bump_arenas::arena_allocator<std::pair<const int, int>, downBump>> m(arena);
+///
+/// bump_arenas::arena grows;
+/// std::vector<int, bump_arenas::arena_allocator<int, bump_arenas::arena>> v(grows);
+/// v.assign(100, 7);
 /// \endcode
 /// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
 /// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
-/// does nothing on a downBump. Two allocators are equal when they use one arena. The
+/// does nothing on the other arenas. Two allocators are equal when they use one arena. The
 /// allocator travels with the memory on container assignment and swap, so containers on two
 /// different arenas can be swapped and assigned safely.
 template <typename T, typename Arena>

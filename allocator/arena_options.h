@@ -11,6 +11,12 @@
 namespace bump_arenas {
 
 /// How a bump_arenas::arena takes its memory. Every field has a usable default.
+/// \code
+/// bump_arenas::arena_options options;
+/// options.initial_chunk = 64 * 1024;
+/// options.byte_limit = 16 << 20;                  // at most 16 MiB from upstream at once
+/// bump_arenas::arena a(options);
+/// \endcode
 struct arena_options {
     /// Bytes of the first chunk taken from `upstream`, its header included.
     std::size_t initial_chunk = 4096;

@@ -15,17 +15,26 @@
 
 namespace bump_arenas {
 
-/// A std::pmr::memory_resource over an arena (bAllocator or downBump), which it refers to and
-/// never owns: the arena must outlive the resource and every container that uses it.
+/// A std::pmr::memory_resource over an arena, which it refers to and never owns: the arena
+/// must outlive the resource and every container that uses it. It works with every arena of
+/// the library: bAllocator, downBump, bump_arenas::arena and bump_arenas::concurrent_arena.
 /// \code
 /// bAllocator arena(1 << 20);
 /// bump_arenas::arena_resource<bAllocator> resource(arena);
 /// std::pmr::vector<double> values(&resource);
+///
+/// bump_arenas::arena grows;
+/// bump_arenas::arena_resource<bump_arenas::arena> on_grows(grows);
+/// std::pmr::map<int, std::pmr::string> names(&on_grows);
+///
+/// bump_arenas::concurrent_arena shared;            // one container per thread, one arena
+/// bump_arenas::arena_resource<bump_arenas::concurrent_arena> on_shared(shared);
+/// std::pmr::vector<int> mine(&on_shared);
 /// \endcode
 /// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
 /// arena's own way of reporting it. Giving a block back ends one live allocation of a
-/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on a
-/// downBump.
+/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on
+/// the other arenas, which free by reset, rewind or scope.
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:

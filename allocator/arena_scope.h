@@ -12,6 +12,16 @@ namespace bump_arenas {
 /// scope, so that everything allocated inside the scope is freed there. Scopes nest. When
 /// the arena was meanwhile reset, released, or rewound past the scope's mark, there is
 /// nothing left to free and the scope's end does nothing.
+/// \code
+/// bump_arenas::arena a;
+/// for (int request = 0; request < 3; ++request) {
+///     bump_arenas::arena_scope scope(a);          // one request's memory
+///     auto* lines = a.create<std::vector<std::string>>(4, "line");
+///     char* buffer = a.allocAligned<char>(512);
+/// }                                               // freed here, the vector destroyed
+/// \endcode
+/// A container on the arena made before the scope must not grow inside it: its new buffer
+/// would be the scope's, freed at the brace while the container still holds it.
 class arena_scope {
 public:
     /// Takes a checkpoint of `a`, which must outlive the scope; throws std::bad_alloc when

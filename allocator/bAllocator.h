@@ -17,6 +17,14 @@
 /// `create` pad the cursor up to the alignment asked for. Blocks are never freed one by one:
 /// the arena counts its live allocations instead, and rewinds to the start when that count
 /// returns to zero. Exhaustion is reported by a null result, never by an exception.
+/// \code
+/// bAllocator arena(1 << 20);                      // one MiB, taken now
+/// char* name = arena.alloc<char>(16);             // packed, possibly unaligned
+/// double* values = arena.allocAligned<double>(8); // aligned for double
+/// if (values == nullptr) { /* full: nothing was taken */ }
+/// arena.dealloc();
+/// arena.dealloc();                                // nothing live: back to the start
+/// \endcode
 class bAllocator {
 public:
     /// Takes exactly `bytes` bytes from malloc; throws std::bad_alloc when it refuses.

@@ -17,6 +17,13 @@
 /// buffer towards its start, end to end, with no alignment adjustment and nothing written
 /// into them; `allocAligned`, `allocBytes` and `create` move the block down to the alignment
 /// asked for. Exhaustion throws std::bad_alloc; only reset() makes the buffer free again.
+/// \code
+/// downBump arena(1 << 20);
+/// int* counts = arena.allocAligned<int>(64);      // throws std::bad_alloc when full
+/// struct Pair { int a; int b; };
+/// Pair* p = arena.create<Pair>(1, 2);             // an aggregate, built with braces
+/// arena.reset();                                  // every block is free again
+/// \endcode
 class downBump {
 public:
     /// Takes exactly `bytes` bytes with new[]; its std::bad_alloc passes through.

@@ -3,15 +3,19 @@
 // must be reported as what it is; "clean" does only what is allowed and must not be. The
 // program itself cannot tell: it ends with status 0 whenever the tool lets it.
 #include "allocator/arena.h"
+#include "allocator/arena_resource.h"
+#include "allocator/arena_scope.h"
 #include "allocator/bAllocator.h"
 #include "benchmark/downBump.h"
 
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory_resource>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +96,16 @@ unsigned char growing(const std::string& name) {
         a.rewind(start);
         write(block);
         return 0;
+    }
+    if (name == "grow_read_container_grown_in_scope") {  // made before the scope, grown inside it
+        bump_arenas::arena_resource<bump_arenas::arena> resource(a);
+        std::pmr::vector<unsigned char> bytes(&resource);
+        bytes.push_back(1);
+        {
+            bump_arenas::arena_scope scope(a);
+            bytes.resize(200, 2);  // the new buffer is the scope's, freed at its brace
+        }
+        return read(bytes.data() + 100);
     }
     if (name == "grow_read_after_reset") {
         a.reset();
