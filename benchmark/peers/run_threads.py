@@ -30,6 +30,8 @@ def run(program, args):
     command = [program, "--benchmark_filter=^threads/" + (args.filter or ""), "--benchmark_format=json",
                f"--benchmark_repetitions={args.repetitions}", f"--benchmark_min_time={args.min_time}"]
     done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode == 0 and not done.stdout.strip():
+        return {"benchmarks": [], "context": {}}  # the filter matched none of its cases
     if done.returncode != 0:
         sys.stderr.write(done.stderr)
         sys.exit(f"run_threads: {program} failed with status {done.returncode}")
@@ -46,9 +48,10 @@ def collect(reports):
             # threads/<peer>/<T>/<N>[/real_time]; a peer's name may hold a slash.
             parts = [p for p in b["run_name"].split("/")[1:] if p != "real_time"]
             peer, threads, n = "/".join(parts[:-2]), parts[-2], parts[-1]
-            entry = found.setdefault((peer, int(threads)), {"ips": [], "team": [], "n": int(n)})
+            entry = found.setdefault((peer, int(threads)), {"ips": [], "team": [], "cpu": [], "n": int(n)})
             entry["ips"].append(b["items_per_second"])
             entry["team"].append(b["team_seconds"])
+            entry["cpu"].append(b["cpu_seconds"])
     return found
 
 
@@ -76,7 +79,7 @@ def main():
             peers.append(peer)
     teams = sorted({t for _, t in figures})
     n = next(iter(figures.values()))["n"]
-    context = reports[0]["context"]
+    context = reports[0].get("context", {})
     cores = os.cpu_count()
     print(f"Threads workload: each of T threads makes {n} mixed small blocks, then a tree of {n} nodes, from one")
     print("shared allocator, reset between passes by one thread.")
@@ -99,6 +102,10 @@ def main():
         team = median(peer, t, "team")
         return None if team is None else t * 2 * n / team / 1e6
 
+    def cpu_per_allocation(peer, t):
+        cpu = median(peer, t, "cpu")
+        return None if cpu is None else 1e9 * cpu / (t * 2 * n)
+
     def table(title, cell, digits):
         print()
         print(title)
@@ -111,6 +118,8 @@ def main():
     table("throughput, millions of allocations per second of wall time", throughput, 1)
     table("throughput of the threads' part alone (the pass without its reset), millions per second",
           team_throughput, 1)
+    table("CPU ns per allocation in the threads' part (their CPU time / allocations: flat when nothing contends)",
+          cpu_per_allocation, 2)
 
     print()
     print("Targets")

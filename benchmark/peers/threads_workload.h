@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 namespace peers {
 
 // T threads kept from pass to pass: the caller is the first of them, so that one thread is
@@ -105,6 +107,12 @@ void threadShare(Peer& peer, std::size_t thread, std::int64_t n, std::vector<voi
     peer.endThread(blocks, newest);
 }
 
+inline double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The team sizes measured: 1, 2, 4, 8 and the machine's cores.
 inline std::vector<std::size_t> teamSizes() {
     std::vector<std::size_t> sizes = {1, 2, 4, 8};
@@ -129,12 +137,20 @@ void registerThreads(const std::string& peer, Make make) {
                 auto& p = *peerState;
                 Team team(threads);
                 std::vector<std::vector<void*>> blocks(threads, std::vector<void*>(static_cast<std::size_t>(n)));
-                const std::function<void(std::size_t)> share = [&](std::size_t t) { threadShare(p, t, n, blocks[t]); };
+                // Each thread's CPU time in its shares: contention shows there even when the
+                // machine has no free cores.
+                std::vector<double> cpu(threads, 0.0);
+                const std::function<void(std::size_t)> share = [&](std::size_t t) {
+                    const double begun = threadCpuSeconds();
+                    threadShare(p, t, n, blocks[t]);
+                    cpu[t] += threadCpuSeconds() - begun;
+                };
                 // Untimed: the first pass takes the memory later ones reuse.
                 team.run(share);
                 p.reset();
-                // The threads' part alone, without the reset that
-                // one thread makes: what a pass could be at best.
+                std::fill(cpu.begin(), cpu.end(), 0.0);
+                // The threads' part alone, without the reset that one thread makes: what a
+                // pass could be at best.
                 double inTeam = 0;
                 for (auto _ : state) {
                     const auto begun = std::chrono::steady_clock::now();
@@ -145,6 +161,11 @@ void registerThreads(const std::string& peer, Make make) {
                 state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(threads) * 2 * n);
                 state.counters["threads"] = static_cast<double>(threads);
                 state.counters["team_seconds"] = benchmark::Counter(inTeam, benchmark::Counter::kAvgIterations);
+                double cpuTotal = 0;
+                for (const double c : cpu) {
+                    cpuTotal += c;
+                }
+                state.counters["cpu_seconds"] = benchmark::Counter(cpuTotal, benchmark::Counter::kAvgIterations);
             })
             ->Arg(100000)
             ->UseRealTime()

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(BUMP_ARENA_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -377,5 +381,31 @@ TEST_F(ConcurrentArena, ContainersInSeveralThreadsShareIt) {
         }
     });
 }
+
+#if defined(BUMP_ARENA_ASAN)
+// Each thread's blocks are addressable and nothing past them is, until a reset or release
+// poisons them again, the caller's buffer included.
+TEST_F(ConcurrentArena, PoisoningIsTheGrowingArenas) {
+    concurrent_arena a(options(true));
+    std::vector<unsigned char*> blocks(3);
+    barrier together(3);
+    on_threads(3, [&](std::size_t t) {
+        blocks[t] = static_cast<unsigned char*>(a.allocBytes(40, 8));
+        EXPECT_EQ(__asan_region_is_poisoned(blocks[t], 40), nullptr);
+        EXPECT_TRUE(__asan_address_is_poisoned(blocks[t] + 40));
+        together.arrive_and_wait();  // all alive at once: three parts, one with the buffer
+    });
+    EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), [&](unsigned char* p) { return inBuffer(p); }), 1);
+    for (const bool release : {false, true}) {
+        release ? a.release() : a.reset();
+        for (unsigned char* p : blocks) {
+            EXPECT_TRUE(__asan_address_is_poisoned(p)) << (release ? "release" : "reset");
+        }
+        on_threads(3, [&](std::size_t t) { blocks[t] = static_cast<unsigned char*>(a.allocBytes(40, 8)); });
+    }
+    a.release();
+    EXPECT_EQ(__asan_region_is_poisoned(buffer, sizeof buffer), buffer) << "still the arena's";
+}
+#endif
 
 }  // namespace

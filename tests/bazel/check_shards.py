@@ -3,7 +3,8 @@
 Bazel 4 reads neither the shard status file nor which tests each shard ran, so this does:
 every shard must have said that it understands sharding (its status file exists), must have
 written its own JUnit report (not Bazel's stand-in), and the shards together must have run
-every test of the suite exactly once.
+every test of the suite exactly once. With a fifth argument, that test must be the run's one
+failure.
 """
 import os
 import sys
@@ -11,6 +12,8 @@ import xml.etree.ElementTree as ElementTree
 
 testlogs, target, shards = sys.argv[1], sys.argv[2], int(sys.argv[3])
 expected = set(sys.argv[4].split(","))
+# The one test that must fail, if any: every other test must pass.
+must_fail = sys.argv[5] if len(sys.argv) > 5 else None
 problems = []
 seen = {}
 for index in range(1, shards + 1):
@@ -30,7 +33,10 @@ for index in range(1, shards + 1):
     names = [case.get("classname") + "." + case.get("name") for case in cases]
     if not names:
         problems.append("shard %d: ran no test" % index)
-    for name in names:
+    for case, name in zip(cases, names):
+        failed = case.find("failure") is not None or case.find("error") is not None
+        if failed != (name == must_fail):
+            problems.append("%s %s in shard %d" % (name, "failed" if failed else "passed", index))
         if name in seen:
             problems.append("%s ran in shard %d and in shard %d" % (name, seen[name], index))
         seen[name] = index

@@ -40,5 +40,5 @@ if [ -z "$logs" ] || ! grep -q 'Text.FailsOnPurpose' $logs; then
   cat "$root/failing.log" >&2
   exit 1
 fi
-/usr/bin/python3 tests/bazel/check_shards.py "$testlogs" tests/bazel/sharded_suite_failing 4 "$suite,Text.FailsOnPurpose"
+/usr/bin/python3 tests/bazel/check_shards.py "$testlogs" tests/bazel/sharded_suite_failing 4 "$suite,Text.FailsOnPurpose" Text.FailsOnPurpose
 echo "bazel: passed (status $status for the failing suite, failing shards: $(echo "$logs" | wc -l), $failed_shards FAILED lines)"
