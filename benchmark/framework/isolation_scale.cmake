@@ -1,0 +1,65 @@
+cmake_minimum_required(VERSION 3.25)
+
+# The runner's cost per empty test as the number of registered tests grows: PROGRAMS (count=program
+# pairs joined by commas, each program registering that many empty tests) run in one process,
+# with --isolate=crash --jobs=JOBS and with --isolate --jobs=JOBS, pinned to CORES when given.
+# Wall time of the whole run, and microseconds per test. Run by the fixture_isolation_scale
+# target.
+foreach(required PROGRAMS JOBS)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "isolation_scale.cmake needs -D${required}=...")
+  endif()
+endforeach()
+set(pin "")
+if(DEFINED CORES AND NOT CORES STREQUAL "")
+  find_program(TASKSET taskset REQUIRED)
+  set(pin ${TASKSET} -c ${CORES})
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/table_helpers.cmake")
+
+function(now_us out)
+  string(TIMESTAMP stamp "%s%f")
+  set(${out} ${stamp} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to the run's wall time in microseconds.
+function(timed out)
+  now_us(start)
+  execute_process(COMMAND ${pin} ${ARGN} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  now_us(end)
+  if(NOT status EQUAL 0)
+    string(JOIN " " shown ${ARGN})
+    message(FATAL_ERROR "${shown}: status ${status}\n${errors}")
+  endif()
+  math(EXPR elapsed "${end} - ${start}")
+  set(${out} ${elapsed} PARENT_SCOPE)
+endfunction()
+
+# "<seconds> s, <tenths of us> us a test"
+function(cell out elapsed count)
+  math(EXPR ms "${elapsed} / 1000")
+  math(EXPR per "${elapsed} * 10 / ${count}")
+  math(EXPR whole "${per} / 10")
+  math(EXPR fraction "${per} % 10")
+  set(${out} "${ms} ms, ${whole}.${fraction} us/test" PARENT_SCOPE)
+endfunction()
+
+message("Empty tests, wall time of the whole run and per test (--jobs=${JOBS}${pin})")
+message("registered  in one process                --isolate=crash                 --isolate                       crash/one process")
+string(REPLACE "," ";" programs "${PROGRAMS}")
+foreach(pair IN LISTS programs)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 count)
+  list(GET pair 1 program)
+  timed(whole "${program}")
+  timed(crash "${program}" --isolate=crash --jobs=${JOBS})
+  timed(isolate "${program}" --isolate --jobs=${JOBS})
+  pad(line "${count}" 12)
+  foreach(elapsed ${whole} ${crash} ${isolate})
+    cell(text ${elapsed} ${count})
+    pad(text "${text}" 32)
+    string(APPEND line "${text}")
+  endforeach()
+  ratio_text(ratio ${crash} ${whole})
+  message("${line}${ratio}")
+endforeach()
