@@ -290,11 +290,16 @@ private:
         return options.upstream;
     }
 
-    // The arena that a cache left invalid points at: it holds nothing, so every request but an
-    // empty one misses and goes to take_slow. Never destroyed, so that it outlives every cache.
+    // The arena that a cache left invalid points at. Its region ends below its cursor, so that
+    // every request misses, an empty one too, and goes to take_slow: nothing ever writes to it,
+    // from however many threads. Never destroyed, so that it outlives every cache.
     static arena* empty_sentinel() {
         alignas(arena) static unsigned char storage[sizeof(arena)];
-        static arena* const empty = ::new (storage) arena();
+        static arena* const empty = [] {
+            arena* const a = ::new (storage) arena();
+            a->end_ = 0;
+            return a;
+        }();
         return empty;
     }
 

@@ -209,6 +209,9 @@ TEST(ConcurrentArenaStress, AnArenaReplacedUnderCachingThreads) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 step.arrive_and_wait();  // the arena for this round is in place
+                // An empty request first: all threads at once on caches the main thread left
+                // invalid.
+                misplaced += a->allocBytes(0, 8) == nullptr;
                 made[t] = Made{};
                 run(*a, t, 300, made[t]);
                 for (const Made::Block& b : made[t].blocks) {
