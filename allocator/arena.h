@@ -7,13 +7,16 @@
 #include "arena_construct.h"
 #include "arena_options.h"
 #include "arena_poison.h"
+#include "arena_stats.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -54,6 +57,7 @@ class arena {
         destructor_record* destructors;
         mark_record* marks;
         std::size_t retired;  // bytes handed out from regions no longer current
+        std::size_t padding;  // see arena_stats::padding_bytes
     };
     // Where the arena stands: enough to come back to it.
     struct position {
@@ -75,7 +79,9 @@ public:
         friend class arena;
         std::uintptr_t record = 0;
         std::uint64_t serial = 0;
-        std::uintptr_t before = 0;  // the cursor before the record, in the same region
+        std::uint64_t owner = 0;    // the arena's identity; 0 for none
+        std::uintptr_t before = 0;  // the cursor before the record, in the same region; the
+                                    // cursor after it when the record is shared
         position at{};
     };
 
@@ -95,12 +101,16 @@ public:
           limit_(options.byte_limit),
           initial_(chunk_bytes(options.initial_chunk)),
           max_chunk_(chunk_bytes(options.max_chunk) < initial_ ? initial_ : chunk_bytes(options.max_chunk)),
-          next_size_(initial_) {
+          next_size_(initial_),
+          red_zone_(detail::red_zone_bytes(options.red_zone)) {
         if (upstream_ == nullptr) {
             throw std::invalid_argument("bump_arenas::arena: the upstream resource is null");
         }
         if (buffer_ == nullptr && buffer_size_ != 0) {
             throw std::invalid_argument("bump_arenas::arena: a null buffer cannot hold bytes");
+        }
+        if (options.red_zone >= max_request) {
+            throw std::invalid_argument("bump_arenas::arena: a red zone of 2^62 bytes or more");
         }
         if (buffer_size_ == 0) {
             buffer_ = nullptr;
@@ -171,13 +181,7 @@ public:
         if (!power_of_two(alignment)) {
             return nullptr;
         }
-        const std::uintptr_t block = align_up(cursor_, alignment);
-        if (__builtin_expect(size <= max_request && block + size <= end_, 1)) {
-            cursor_ = block + size;
-            BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
-            return reinterpret_cast<void*>(block);
-        }
-        return grow(size, alignment);
+        return take_or(size, alignment, [this, size, alignment] { return grow(size, alignment); });
     }
 
     /// One T built in place from `args` (braces when T has no matching constructor, so
@@ -269,18 +273,33 @@ public:
         }
     }
 
-    /// The arena's present point, to come back to with rewind(). Takes 16 bytes of the arena
-    /// (a record that tells a live mark from a stale one), so it may take a chunk and throw
-    /// std::bad_alloc like any request.
+    /// The arena's present point, to come back to with rewind(). Takes a 16-byte record of the
+    /// arena (which tells a live mark from a stale one), so it may take a chunk and throw
+    /// std::bad_alloc like any request; marks made at one point share one record, so a loop
+    /// that takes a checkpoint and rewinds to it takes nothing after its first round.
     mark checkpoint() {
         settle_if_pending();
+        mark m;
+        if (s_.marks != nullptr && s_.marks == share_ && cursor_ == share_cursor_) {
+            m.record = reinterpret_cast<std::uintptr_t>(s_.marks);
+            m.serial = s_.marks->serial;
+            m.owner = id_;
+            m.before = cursor_;
+            m.at = here();
+            return m;
+        }
+        if (id_ == 0) {
+            id_ = next_id_.fetch_add(1, std::memory_order_relaxed);
+        }
         const std::uintptr_t before = cursor_;
         const chunk* const region = s_.current;
         void* const block = take(sizeof(mark_record), alignof(mark_record));
         s_.marks = ::new (block) mark_record{s_.marks, ++serial_};
-        mark m;
+        share_ = s_.marks;
+        share_cursor_ = cursor_;
         m.record = reinterpret_cast<std::uintptr_t>(s_.marks);
         m.serial = serial_;
+        m.owner = id_;
         m.before = s_.current == region ? before : m.record;
         m.at = here();
         return m;
@@ -288,9 +307,10 @@ public:
 
     /// Frees everything allocated after `m`: destructors of objects created since run,
     /// newest first; chunks taken since go back upstream, but the largest is kept for reuse.
-    /// `m` stays usable, and so do marks taken before it; marks taken after it become stale.
-    /// Throws std::invalid_argument, changing nothing, when `m` is stale (the arena was
-    /// rewound or reset past it) or belongs to another arena.
+    /// `m` stays usable, and so do marks taken before it and at its point; marks taken after
+    /// it become stale. Throws std::invalid_argument, changing nothing, when `m` is stale (the
+    /// arena was rewound or reset past it) or belongs to another arena, this one before a move
+    /// included.
     void rewind(const mark& m) {
         if (!rewind_to(m, false)) {
             throw std::invalid_argument("bump_arenas::arena::rewind: the arena was rewound or reset past this mark");
@@ -301,8 +321,10 @@ public:
     /// The caller's buffer and the largest chunk are kept for reuse; other chunks go back.
     void reset() noexcept {
         settle_if_pending();
+        fold_peak();
         run_destructors(nullptr);
         s_.marks = nullptr;
+        share_ = nullptr;
         chunk* keep = s_.spare;
         for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
@@ -310,13 +332,14 @@ public:
                 std::swap(keep, c);
             }
             if (c != nullptr) {
-                give_back(c);
+                return_chunk(c);
             }
             c = older;
         }
         s_.head = nullptr;
         s_.spare = nullptr;
         s_.retired = 0;
+        s_.padding = 0;
         if (buffer_ != nullptr) {
             BUMP_ARENA_POISON(buffer_, buffer_size_);
             enter_buffer();
@@ -337,19 +360,22 @@ public:
     /// buffer is kept and reused. Chunk sizes start again from the initial one.
     void release() noexcept {
         settle_if_pending();
+        fold_peak();
         run_destructors(nullptr);
         s_.marks = nullptr;
+        share_ = nullptr;
         for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
-            give_back(c);
+            return_chunk(c);
             c = older;
         }
         if (s_.spare != nullptr) {
-            give_back(s_.spare);
+            return_chunk(s_.spare);
         }
         s_.head = nullptr;
         s_.spare = nullptr;
         s_.retired = 0;
+        s_.padding = 0;
         next_size_ = initial_;
         if (buffer_ != nullptr) {
             BUMP_ARENA_POISON(buffer_, buffer_size_);
@@ -374,6 +400,118 @@ public:
     /// The resource chunks come from.
     std::pmr::memory_resource* upstream() const noexcept { return upstream_; }
 
+    /// The block `p` of `old_size` bytes resized to `new_size`. The newest block grows or
+    /// shrinks in place when its chunk has room and `p` is aligned to `alignment`: `p` comes
+    /// back. Otherwise (an older block always) a new block aligned to `alignment` gets the old
+    /// bytes, as many as fit, and the old block stays where it is, but for a newest block left
+    /// at the end of the current chunk, which is given back. Null, with nothing changed, where
+    /// tryAllocBytes would refuse. `p` must be a block of allocBytes, tryAllocBytes,
+    /// allocAligned, copy, copy_n or resize that is still live, with its size; never an
+    /// object made by create.
+    void* resize(void* p, std::size_t old_size, std::size_t new_size,
+                 std::size_t alignment = alignof(std::max_align_t)) noexcept {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        if (__builtin_expect(after(at + old_size) == cursor_ && fits_from(at, new_size) && power_of_two(alignment) &&
+                                 (at & (alignment - 1)) == 0,
+                             1)) {
+            if (new_size < old_size) {
+                note_high();
+                BUMP_ARENA_POISON(reinterpret_cast<void*>(at + new_size), old_size - new_size);
+            } else {
+                BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(at + old_size), new_size - old_size);
+            }
+            const std::uintptr_t next = after(at + new_size);
+            if constexpr (detail::red_zones) {
+                s_.padding = s_.padding - (cursor_ - (at + old_size)) + (next - (at + new_size));
+            }
+            cursor_ = next;
+            return p;
+        }
+        return move_block(p, old_size, new_size, alignment);
+    }
+
+    /// Gives the newest block back: the cursor returns to `p`, and the next request may get
+    /// the same bytes. Any other block (an older one, or `p` with another size) is left as it
+    /// is. `p` and `size` as for resize.
+    void give_back(void* p, std::size_t size) noexcept {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        if (after(at + size) == cursor_) {
+            note_high();
+            BUMP_ARENA_POISON(p, size);
+            if constexpr (detail::red_zones) {
+                s_.padding -= cursor_ - (at + size);
+            }
+            cursor_ = at;
+        }
+    }
+
+    /// A copy of `text` in the arena, followed by a NUL that the view does not count. Throws
+    /// std::bad_alloc, with nothing changed, when no memory can be had.
+    std::string_view copy(std::string_view text) {
+        char* const block = static_cast<char*>(take(text.size() + 1, 1));
+        if (!text.empty()) {
+            std::memcpy(block, text.data(), text.size());
+        }
+        block[text.size()] = '\0';
+        return std::string_view(block, text.size());
+    }
+
+    /// A copy of the `count` elements at `from`, aligned for T. Throws std::bad_alloc, with
+    /// nothing changed, as allocAligned does.
+    template <typename T>
+    T* copy_n(const T* from, std::size_t count) {
+        static_assert(std::is_trivially_copyable<T>::value, "bump_arenas::arena::copy_n: T must be trivially copyable");
+        T* const block = allocAligned<T>(count);
+        if (count != 0) {
+            std::memcpy(block, from, count * sizeof(T));
+        }
+        return block;
+    }
+
+    /// Whether `p` lies in memory the arena holds: the caller's buffer or a chunk, the kept
+    /// spare included (so a block freed by a rewind may still be owned). One step per chunk.
+    bool owns(const void* p) const noexcept {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        const auto inside = [at](const chunk* c) { return at >= begin(c) && at < end(c); };
+        if (buffer_ != nullptr && at >= reinterpret_cast<std::uintptr_t>(buffer_) &&
+            at - reinterpret_cast<std::uintptr_t>(buffer_) < buffer_size_) {
+            return true;
+        }
+        for (const chunk* c = s_.head; c != nullptr; c = c->prev) {
+            if (inside(c)) {
+                return true;
+            }
+        }
+        return s_.spare != nullptr && inside(s_.spare);
+    }
+
+    /// The most bytes held from upstream at once (arena_options::byte_limit).
+    std::size_t byte_limit() const noexcept { return limit_; }
+
+    /// A new limit, from the next chunk on. A limit below what is held frees nothing: it
+    /// refuses further chunks until enough is given back (the kept spare is given up first
+    /// when that makes room).
+    void set_byte_limit(std::size_t limit) noexcept { limit_ = limit; }
+
+    /// Every figure at once; one step per chunk held.
+    arena_stats stats() const noexcept {
+        arena_stats s;
+        s.bytes_allocated = bytes_allocated();
+        s.bytes_reserved = bytes_reserved();
+        s.peak_bytes_allocated = peak_ > high_water() ? peak_ : high_water();
+        s.padding_bytes = s_.padding;
+        s.chunk_count = chunk_count();
+        // What the regions left behind span, less what was handed out from them.
+        std::size_t left = buffer_ != nullptr && s_.current != nullptr ? buffer_size_ : 0;
+        for (const chunk* c = s_.head; c != nullptr; c = c->prev) {
+            if (c != s_.current) {
+                left += c->size - sizeof(chunk);
+            }
+        }
+        s.tail_bytes = left - s_.retired;
+        return s;
+    }
+
 private:
     friend class arena_scope;
     friend class concurrent_arena;  // one of these per thread, behind a thread-local cache
@@ -397,8 +535,8 @@ private:
     static_assert(sizeof(void*) == 8, "sizes and addresses are 64-bit");
     static constexpr std::size_t chunk_alignment = alignof(std::max_align_t);
     static_assert(sizeof(chunk) % chunk_alignment == 0, "a chunk's first block starts aligned");
-    // Larger sizes and alignments are refused outright. x86-64 user addresses stay below
-    // 2^57, so below this bound a cursor plus a size or an alignment cannot wrap.
+    // Sizes and alignments from here on are refused outright. x86-64 user addresses stay below
+    // 2^57, so below this bound a cursor plus a size, an alignment and a red zone cannot wrap.
     static constexpr std::size_t max_request = std::size_t{1} << 62;
     static constexpr std::size_t min_chunk = 64;
 
@@ -455,16 +593,74 @@ private:
         return options;
     }
 
-    // The common case inline: one comparison and the cursor's move. Everything else is out of
-    // line.
-    void* take(std::size_t size, std::size_t alignment) {
+    // Where the cursor goes after a block ending at `end`: past its red zone, in a build that
+    // has them.
+    std::uintptr_t after(std::uintptr_t end) const noexcept {
+        if constexpr (detail::red_zones) {
+            return detail::after_red_zone(end, red_zone_);
+        } else {
+            return end;
+        }
+    }
+    // Whether a block of `size` bytes at `at`, in the current region, fits with its red zone.
+    bool fits_from(std::uintptr_t at, std::size_t size) const noexcept {
+        if constexpr (detail::red_zones) {
+            return size <= end_ - at && after(at + size) <= end_;
+        } else {
+            return size <= end_ - at;
+        }
+    }
+    void count_red_zone([[maybe_unused]] std::uintptr_t end, [[maybe_unused]] std::uintptr_t next) noexcept {
+        if constexpr (detail::red_zones) {
+            s_.padding += next - end;
+        }
+    }
+
+    // The peak is kept off the allocation paths: bytes allocated only fall when the cursor
+    // moves back or the region changes, and each of those notes where it stood first.
+    void note_high() noexcept { high_ = cursor_ > high_ ? cursor_ : high_; }
+    std::size_t high_water() const noexcept {
+        return s_.retired + ((high_ > cursor_ ? high_ : cursor_) - region_begin());
+    }
+    void fold_peak() noexcept {
+        const std::size_t now = high_water();
+        peak_ = now > peak_ ? now : peak_;
+        high_ = 0;
+    }
+
+    // resize's other case: a new block, the old bytes copied.
+    [[gnu::noinline]] void* move_block(void* p, std::size_t old_size, std::size_t new_size,
+                                       std::size_t alignment) noexcept {
+        void* const block = tryAllocBytes(new_size, alignment);
+        if (block == nullptr) {
+            return nullptr;
+        }
+        const std::size_t kept = old_size < new_size ? old_size : new_size;
+        if (kept != 0) {
+            std::memcpy(block, p, kept);
+        }
+        give_back(p, old_size);
+        return block;
+    }
+
+    // The common case inline: one comparison and the cursor's move; `miss` (out of line) for
+    // everything else. The red zone, in a build that has them, moves the cursor further.
+    template <typename Miss>
+    void* take_or(std::size_t size, std::size_t alignment, Miss&& miss) {
         const std::uintptr_t block = align_up(cursor_, alignment);
-        if (__builtin_expect(size <= max_request && block + size <= end_, 1)) {
-            cursor_ = block + size;
+        const std::uintptr_t next = after(block + size);
+        // The bound only keeps the sum from wrapping: no region reaches 2^62 bytes, so a request
+        // of exactly 2^62 goes on to grow(), which refuses it.
+        if (__builtin_expect(size <= max_request && next <= end_, 1)) {
+            count_red_zone(block + size, next);
+            cursor_ = next;
             BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
             return reinterpret_cast<void*>(block);
         }
-        return grow_or_refuse(size, alignment);
+        return miss();
+    }
+    void* take(std::size_t size, std::size_t alignment) {
+        return take_or(size, alignment, [this, size, alignment] { return grow_or_refuse(size, alignment); });
     }
 
     [[noreturn, gnu::cold, gnu::noinline]] static void refuse() { throw std::bad_alloc(); }
@@ -482,11 +678,13 @@ private:
     // enough). Null, with nothing changed, when no memory can be had.
     [[gnu::noinline]] void* grow(std::size_t size, std::size_t alignment) noexcept {
         settle_if_pending();
-        if (size > max_request || alignment > max_request) {
+        if (size >= max_request || alignment >= max_request) {
             return nullptr;
         }
         const std::size_t padding = alignment > chunk_alignment ? alignment - chunk_alignment : 0;
-        const std::size_t needed = align_up(sizeof(chunk) + padding + size, chunk_alignment);
+        // A block at a chunk's start is aligned to at least a granule, so its red zone ends
+        // after(size) bytes on.
+        const std::size_t needed = align_up(sizeof(chunk) + padding + after(size), chunk_alignment);
         chunk* c = nullptr;
         bool becomes_current = true;
         if (s_.spare != nullptr && s_.spare->size >= needed) {
@@ -504,15 +702,19 @@ private:
         if (c == nullptr) {
             return nullptr;
         }
+        fold_peak();
+        share_ = nullptr;
         c->prev = s_.head;
         s_.head = c;
         const std::uintptr_t block = align_up(begin(c), alignment);
+        const std::uintptr_t next = after(block + size);
+        s_.padding += (block - begin(c)) + (next - (block + size));
         if (becomes_current) {
             s_.retired += cursor_ - region_begin();
             enter(c);
-            cursor_ = block + size;
+            cursor_ = next;
         } else {
-            s_.retired += block + size - begin(c);
+            s_.retired += next - begin(c);
         }
         BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
         return reinterpret_cast<void*>(block);
@@ -527,10 +729,12 @@ private:
         }
         std::size_t room = limit_ > held_ ? limit_ - held_ : 0;
         if (needed > room) {
-            if (s_.spare == nullptr || needed > room + s_.spare->size) {
+            // A limit set below what is held leaves no room even without the spare.
+            const std::size_t without = held_ - (s_.spare != nullptr ? s_.spare->size : 0);
+            if (s_.spare == nullptr || limit_ <= without || needed > limit_ - without) {
                 return nullptr;
             }
-            give_back(s_.spare);
+            return_chunk(s_.spare);
             s_.spare = nullptr;
             room = limit_ - held_;
         }
@@ -553,7 +757,7 @@ private:
         return c;
     }
 
-    void give_back(chunk* c) noexcept {
+    void return_chunk(chunk* c) noexcept {
         const std::size_t size = c->size;
         BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(begin(c)), size - sizeof(chunk));
         held_ -= size;
@@ -619,7 +823,7 @@ private:
     // take it together with its neighbour stall on the 8-byte store the previous create made
     // to it (a failed store forwarding), which cost a create a third of its time.
     position here() const noexcept {
-        position p{cursor_, end_, state{s_.current, s_.head, s_.spare, nullptr, s_.marks, s_.retired}};
+        position p{cursor_, end_, state{s_.current, s_.head, s_.spare, nullptr, s_.marks, s_.retired, s_.padding}};
         std::atomic_signal_fence(std::memory_order_seq_cst);
         p.s.destructors = s_.destructors;
         return p;
@@ -644,7 +848,7 @@ private:
                 std::swap(s_.spare, c);
             }
             if (c != nullptr) {
-                give_back(c);
+                return_chunk(c);
             }
         }
         if (s_.spare != nullptr) {
@@ -669,13 +873,13 @@ private:
                 BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(c)), c->size - sizeof(chunk));
                 spareKept = true;
             } else {
-                give_back(c);
+                return_chunk(c);
             }
         }
         // A chunk a rewind inside the constructor kept goes back; a spare the limit made the
         // call give back is gone for good.
         if (s_.spare != nullptr && s_.spare != to.s.spare) {
-            give_back(s_.spare);
+            return_chunk(s_.spare);
         }
         settle(to);
         if (!spareKept) {
@@ -684,6 +888,7 @@ private:
     }
 
     void settle(const position& to) noexcept {
+        fold_peak();
         BUMP_ARENA_POISON(reinterpret_cast<void*>(to.cursor), to.end - to.cursor);
         cursor_ = to.cursor;
         end_ = to.end;
@@ -695,6 +900,9 @@ private:
     // With `drop`, the mark's own record goes too (a scope's end: its mark dies with it).
     bool rewind_to(const mark& m, bool drop) noexcept {
         settle_if_pending();
+        if (m.owner != id_ || id_ == 0) {
+            return false;
+        }
         mark_record* record = s_.marks;
         while (record != nullptr && reinterpret_cast<std::uintptr_t>(record) != m.record) {
             record = record->prev;
@@ -702,12 +910,17 @@ private:
         if (record == nullptr || record->serial != m.serial) {
             return false;
         }
-        if (drop) {
+        // A scope whose mark shares its record with an older mark keeps the record for it.
+        if (drop && m.before != m.at.cursor) {
             unwind(m.at, record->prev);
             BUMP_ARENA_POISON(reinterpret_cast<void*>(m.before), m.at.cursor - m.before);
+            s_.padding -= m.at.cursor - (m.record + sizeof(mark_record));
             cursor_ = m.before;
+            share_ = nullptr;
         } else {
             unwind(m.at, record);
+            share_ = record;
+            share_cursor_ = m.at.cursor;
         }
         return true;
     }
@@ -727,6 +940,12 @@ private:
         initial_ = other.initial_;
         max_chunk_ = other.max_chunk_;
         next_size_ = other.next_size_;
+        red_zone_ = other.red_zone_;
+        id_ = other.id_;
+        share_ = other.share_;
+        share_cursor_ = other.share_cursor_;
+        peak_ = other.peak_;
+        high_ = other.high_;
         other.forget();
     }
 
@@ -739,8 +958,13 @@ private:
         s_.destructors = nullptr;
         s_.marks = nullptr;
         s_.retired = 0;
+        s_.padding = 0;
         held_ = 0;
         chunks_ = 0;
+        id_ = 0;
+        share_ = nullptr;
+        peak_ = 0;
+        high_ = 0;
         buffer_ = nullptr;
         buffer_size_ = 0;
         next_size_ = initial_;
@@ -766,6 +990,16 @@ private:
     std::size_t max_chunk_ = 0;
     std::size_t next_size_ = 0;
     position* pending_ = nullptr;  // see settle_pending
+    std::size_t red_zone_ = 0;     // from detail::red_zone_bytes: 0 in a build that does not poison
+    std::uint64_t id_ = 0;         // tells this arena's marks from others'; taken at the first checkpoint
+    // The newest mark record while the cursor stands right after it with nothing taken since:
+    // a checkpoint there shares it.
+    mark_record* share_ = nullptr;
+    std::uintptr_t share_cursor_ = 0;
+    std::size_t peak_ = 0;     // the most bytes allocated up to the last fold_peak
+    std::uintptr_t high_ = 0;  // the highest cursor in the current region since then, once given back
+
+    static inline std::atomic<std::uint64_t> next_id_{1};
 };
 
 }  // namespace bump_arenas

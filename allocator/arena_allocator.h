@@ -27,8 +27,9 @@ namespace bump_arenas {
 /// v.assign(100, 7);
 /// \endcode
 /// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
-/// allocation of a bAllocator (so a container that frees all it took rewinds the arena) and
-/// does nothing on the other arenas. Two allocators are equal when they use one arena. The
+/// allocation of a bAllocator (so a container that frees all it took rewinds the arena), gives
+/// bump_arenas::arena its newest block back, and does nothing on the other arenas. Two
+/// allocators are equal when they use one arena. The
 /// allocator travels with the memory on container assignment and swap, so containers on two
 /// different arenas can be swapped and assigned safely.
 template <typename T, typename Arena>
@@ -59,8 +60,9 @@ public:
         return block;
     }
 
-    /// Ends one live allocation of a bAllocator; nothing on the other arenas.
-    void deallocate(T*, std::size_t) noexcept { detail::release_one(*source); }
+    /// Ends one live allocation of a bAllocator; gives the newest block back to the growing
+    /// arena (any other block stays); nothing on a downBump.
+    void deallocate(T* block, std::size_t count) noexcept { detail::release_one(*source, block, count * sizeof(T)); }
 
     /// The arena.
     Arena& arena() const noexcept { return *source; }

@@ -33,6 +33,10 @@ struct arena_options {
     void* buffer = nullptr;
     /// Bytes at `buffer`.
     std::size_t buffer_size = 0;
+    /// In a build that poisons (AddressSanitizer, or the Valgrind annotations): poisoned bytes
+    /// left after each block, rounded up to a multiple of 8, so that an overflow into the next
+    /// block is reported. They count as padding. 0 turns them off; other builds ignore it.
+    std::size_t red_zone = 16;
 };
 
 }  // namespace bump_arenas

@@ -88,3 +88,31 @@ inline void unpoison(const void* p, std::uint64_t size) {
 #define BUMP_ARENA_UNPOISON_IF(fits, p, size) static_cast<void>(0)
 
 #endif
+
+namespace bump_arenas::detail {
+
+/// Whether this build poisons at all; red zones exist only where it does.
+#if defined(BUMP_ARENA_POISONING)
+inline constexpr bool red_zones = true;
+#else
+inline constexpr bool red_zones = false;
+#endif
+
+/// Bytes ASan tracks as one: a red zone that is to be reported whole starts on such a step.
+inline constexpr std::uintptr_t poison_granule = 8;
+
+/// A red zone of `requested` bytes as a growing arena keeps it: rounded up to whole granules,
+/// and 0 (none) in a build that does not poison.
+constexpr std::size_t red_zone_bytes(std::size_t requested) noexcept {
+    return red_zones ? (requested + (poison_granule - 1)) & ~std::size_t{poison_granule - 1} : 0;
+}
+
+/// Where the next block may start after a block that ends at `end`, with `red_zone` bytes
+/// from red_zone_bytes(): the rest of the block's last granule and then the red zone stay
+/// poisoned, so that the next block's unpoisoning cannot make any of them addressable. With
+/// no red zone, `end` itself. No wrap for `end` below 2^63 and a red zone below 2^62.
+constexpr std::uintptr_t after_red_zone(std::uintptr_t end, std::size_t red_zone) noexcept {
+    return red_zone == 0 ? end : ((end + (poison_granule - 1)) & ~(poison_granule - 1)) + red_zone;
+}
+
+}  // namespace bump_arenas::detail

@@ -33,8 +33,9 @@ namespace bump_arenas {
 /// \endcode
 /// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
 /// arena's own way of reporting it. Giving a block back ends one live allocation of a
-/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on
-/// the other arenas, which free by reset, rewind or scope.
+/// bAllocator (so a container that frees all it took rewinds the arena), gives
+/// bump_arenas::arena its newest block back, and does nothing on the other arenas, which free
+/// by reset, rewind or scope.
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:
@@ -53,7 +54,9 @@ private:
         return block;
     }
 
-    void do_deallocate(void*, std::size_t, std::size_t) override { detail::release_one(*source); }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t) override {
+        detail::release_one(*source, block, bytes);
+    }
 
     // One object, or two resources over the same arena.
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {

@@ -328,8 +328,7 @@ void registerAlignedShape() {
 class GrowingArena {
 public:
     explicit GrowingArena(std::uint64_t bytes)
-        : buffer(new unsigned char[static_cast<std::size_t>(bytes + slack)]),
-          arena(buffer.get(), static_cast<std::size_t>(bytes + slack), std::pmr::null_memory_resource()) {}
+        : buffer(new unsigned char[static_cast<std::size_t>(bytes + slack)]), arena(options(bytes + slack)) {}
 
     template <typename T>
     T* allocAligned(std::uint64_t count) {
@@ -343,6 +342,16 @@ public:
     static constexpr std::uint64_t slack = 256;
 
 private:
+    // No red zones (sanitized builds would have them): the buffer holds the fill exactly.
+    bump_arenas::arena_options options(std::uint64_t bytes) const {
+        bump_arenas::arena_options o;
+        o.buffer = buffer.get();
+        o.buffer_size = static_cast<std::size_t>(bytes);
+        o.upstream = std::pmr::null_memory_resource();
+        o.red_zone = 0;
+        return o;
+    }
+
     std::unique_ptr<unsigned char[]> buffer;
     bump_arenas::arena arena;
 };

@@ -375,6 +375,33 @@ TEST(ArenaPoisoning, OnlyBlocksHandedOutAreAddressable) {
     EXPECT_TRUE(poisoned(b + 8));
     EXPECT_TRUE(poisoned(b + 39));
 }
+
+// Every path that aligns a downBump block leaves the padding above it poisoned, up to the
+// old cursor: 40 bytes here, whole granules, so none is made addressable by a neighbour.
+TEST(ArenaPoisoning, DownBumpPaddingStaysPoisonedOnEveryAlignedPath) {
+    struct alignas(64) Line {
+        unsigned char bytes[64];
+    };
+    using Place = unsigned char* (*)(downBump&);
+    const std::pair<const char*, Place> paths[] = {
+        {"allocAligned", [](downBump& d) { return reinterpret_cast<unsigned char*>(d.allocAligned<Line>(1)); }},
+        {"allocBytes", [](downBump& d) { return static_cast<unsigned char*>(d.allocBytes(64, 64)); }},
+        {"create", [](downBump& d) { return reinterpret_cast<unsigned char*>(d.create<Line>()); }},
+    };
+    for (const auto& [name, place] : paths) {
+        downBump d(512);
+        const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(d.cursor());
+        ASSERT_NE(d.alloc<char>((top - 40) & 63), nullptr);
+        const unsigned char* const old = d.cursor();
+        unsigned char* const block = place(d);
+        ASSERT_EQ(block + 64 + 40, old) << name;
+        EXPECT_FALSE(poisoned(block)) << name;
+        EXPECT_FALSE(poisoned(block + 63)) << name;
+        for (int i = 64; i < 64 + 40; ++i) {
+            EXPECT_TRUE(poisoned(block + i)) << name << ", byte " << i;
+        }
+    }
+}
 #endif
 
 }  // namespace

@@ -367,8 +367,15 @@ struct Model {
             return true;
         }
         const std::size_t padding = alignment > 16 ? alignment - 16 : 0;
-        const std::size_t needed = (16 + padding + size + 15) / 16 * 16;
+        const std::size_t needed = (16 + padding + span(size) + 15) / 16 * 16;
         return needed > largestChunk || (limit != unlimited && needed > limit - upstream.outstanding_bytes);
+    }
+    // Bytes a block takes from a fresh chunk: under AddressSanitizer (and the Valgrind
+    // annotations) the arena's default red zone follows it, rounded to 8 bytes, so every
+    // figure here that depends on sizes counts it.
+    static std::size_t span(std::size_t size) {
+        static const std::size_t redZone = bump_arenas::detail::red_zone_bytes(bump_arenas::arena_options{}.red_zone);
+        return redZone == 0 ? size : (size + 7) / 8 * 8 + redZone;
     }
     static bool valid(std::size_t alignment) {
         return alignment != 0 && (alignment & (alignment - 1)) == 0;
@@ -437,8 +444,17 @@ struct Model {
         const Figures before = figures();
         try {
             const arena::mark m = a->checkpoint();
-            // Its record is a block of the arena's own, at an address the model need not know.
-            blocks.push_back(Block{0, 0, false});
+            if (figures() == before) {
+                // It shares the record of a live mark at the same point: nothing was taken since.
+                bool atOnePoint = false;
+                for (const Mark& other : marks) {
+                    atOnePoint = atOnePoint || (other.live && other.blocks == blocks.size());
+                }
+                check(atOnePoint && blocks.back().begin == 0);
+            } else {
+                // Its record is a block of the arena's own, at an address the model need not know.
+                blocks.push_back(Block{0, 0, false});
+            }
             marks.push_back(Mark{m, blocks.size(), true});
         } catch (const std::bad_alloc&) {
             check(figures() == before);
@@ -476,6 +492,11 @@ struct Model {
         const std::vector<Mark> saved = marks;
         try {
             bump_arenas::arena_scope s(*a);
+            // Its record, unless it shares an older mark's; its mark, for as long as it lasts.
+            if (a->bytes_allocated() != allocated) {
+                blocks.push_back(Block{0, 0, false});
+            }
+            marks.push_back(Mark{s.checkpoint(), blocks.size(), true});
             for (int i = input.byte() % 4; i > 0; --i) {
                 if (input.byte() % 2 == 0) {
                     create(true, false);

@@ -88,6 +88,13 @@ unsigned char growing(const std::string& name) {
         auto* shorter = static_cast<unsigned char*>(a.allocBytes(8, 8));
         return read(shorter + 8);
     }
+    if (name == "grow_write_into_next_block") {  // one byte past a block, where the next one follows
+        a.rewind(start);
+        auto* first = static_cast<unsigned char*>(a.allocBytes(8, 8));
+        std::memset(a.allocBytes(8, 8), 7, 8);
+        write(first + 8);
+        return 0;
+    }
     if (name == "grow_read_after_rewind") {
         a.rewind(start);
         return read(block + 63);

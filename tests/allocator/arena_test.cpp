@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +68,7 @@ protected:
         o.initial_chunk = 256;
         o.max_chunk = 2048;
         o.upstream = &upstream;
+        o.red_zone = 0;  // the figures below are exact; red zones (poisoning builds) have tests of their own
         if (GetParam() == First::Buffer) {
             o.buffer = buffer;
             o.buffer_size = sizeof buffer;
@@ -453,8 +457,10 @@ TEST_P(Arena, MarksNestAndStaleOnesAreRefused) {
     a.rewind(again);
     // A newer mark whose record lands where a stale one's was: the serial tells them apart.
     const arena::mark first = a.checkpoint();
+    a.allocBytes(8, 8);
     const arena::mark stale = a.checkpoint();
     a.rewind(first);
+    a.allocBytes(8, 8);
     const arena::mark reused = a.checkpoint();
     a.allocBytes(100, 8);
     const Figures later = figures(a);
@@ -568,11 +574,19 @@ TEST(ArenaOptions, NonsenseIsRefusedAtConstruction) {
     o.buffer_size = 16;
     EXPECT_THROW(arena{o}, std::invalid_argument);
     EXPECT_THROW(arena(nullptr, 8), std::invalid_argument);
+    o = arena_options{};
+    o.red_zone = std::size_t{1} << 62;
+    EXPECT_THROW(arena{o}, std::invalid_argument);
 }
 
 TEST(ArenaCallerBuffer, PastTheBufferWithNoUpstreamIsRefused) {
     alignas(16) unsigned char buffer[256];
-    arena a(buffer, sizeof buffer, std::pmr::null_memory_resource());
+    arena_options o;
+    o.buffer = buffer;
+    o.buffer_size = sizeof buffer;
+    o.upstream = std::pmr::null_memory_resource();
+    o.red_zone = 0;  // exact figures
+    arena a(o);
     EXPECT_EQ(a.allocBytes(200, 8), buffer);
     EXPECT_THROW(a.allocBytes(100, 8), std::bad_alloc);
     EXPECT_EQ(a.tryAllocBytes(100, 8), nullptr);
@@ -581,5 +595,451 @@ TEST(ArenaCallerBuffer, PastTheBufferWithNoUpstreamIsRefused) {
     a.release();
     EXPECT_EQ(a.allocBytes(8, 8), buffer);
 }
+
+// A loop that takes a checkpoint, allocates and rewinds holds still after its first round,
+// with or without red zones, in every form: marks nested, scopes, marks inside scopes.
+TEST_P(Arena, CheckpointLoopsHoldStill) {
+    using Cycle = std::function<void(arena&)>;
+    const std::pair<const char*, Cycle> loops[] = {
+        {"mark",
+         [](arena& a) {
+             const arena::mark m = a.checkpoint();
+             a.allocBytes(64, 8);
+             a.rewind(m);
+         }},
+        {"nested marks",
+         [](arena& a) {
+             const arena::mark outer = a.checkpoint();
+             a.allocBytes(64, 8);
+             const arena::mark inner = a.checkpoint();
+             a.allocBytes(24, 8);
+             a.rewind(inner);
+             a.rewind(outer);
+         }},
+        {"scope",
+         [](arena& a) {
+             arena_scope s(a);
+             a.allocBytes(64, 8);
+         }},
+        {"mark in nested scopes",
+         [](arena& a) {
+             arena_scope outer(a);
+             const arena::mark m = a.checkpoint();
+             {
+                 arena_scope inner(a);
+                 a.allocBytes(64, 8);
+             }
+             a.allocBytes(8, 8);
+             a.rewind(m);
+         }},
+    };
+    // Red zones exist only in builds that poison.
+    const std::size_t redZones = bump_arenas::detail::red_zones ? 2 : 1;
+    for (std::size_t redZone = 0; redZone < 16 * redZones; redZone += 16) {
+        for (const auto& [name, cycle] : loops) {
+            arena_options o = options();
+            o.red_zone = redZone;
+            arena a(o);
+            a.allocBytes(8, 8);
+            cycle(a);
+            const Figures settled = figures(a);
+            for (int i = 0; i < 1000000; ++i) {
+                cycle(a);
+            }
+            EXPECT_EQ(figures(a), settled) << name << ", red zone " << redZone;
+        }
+    }
+}
+
+// Marks made at one point share one record: each stays usable, later ones go stale, and a
+// scope that shares its record with an older mark leaves that mark live.
+TEST_P(Arena, MarksAtOnePointShareTheirRecord) {
+    arena a(options());
+    const arena::mark first = a.checkpoint();
+    const Figures once = figures(a);
+    const arena::mark second = a.checkpoint();
+    EXPECT_EQ(figures(a), once);
+    a.allocBytes(100, 8);
+    const arena::mark later = a.checkpoint();
+    a.rewind(second);
+    EXPECT_EQ(figures(a), once);
+    a.rewind(first);
+    EXPECT_THROW(a.rewind(later), std::invalid_argument);
+    {
+        arena_scope s(a);  // shares first's record
+        a.allocBytes(100, 8);
+    }
+    EXPECT_EQ(figures(a), once);
+    a.allocBytes(100, 8);
+    a.rewind(first);  // still live
+    arena::mark inside;
+    {
+        arena_scope outer(a);
+        a.allocBytes(8, 8);
+        arena_scope inner(a);
+        inside = a.checkpoint();  // shares inner's record, which inner drops
+    }
+    EXPECT_EQ(figures(a), once);
+    EXPECT_THROW(a.rewind(inside), std::invalid_argument);
+}
+
+// Serial numbers alone match a mark made after the heap handed the same memory to a new
+// arena; each arena's marks are its own, and a move hands them over.
+TEST(ArenaMarks, AMarkBelongsToOneArenaAcrossMovesAndReuse) {
+    std::vector<int> log;
+    arena a;
+    a.create<Tracked>(log, 1);
+    const arena::mark m = a.checkpoint();
+    a = arena();  // the old chunk goes back to the heap, which hands it out again
+    a.create<Tracked>(log, 2);
+    static_cast<void>(a.checkpoint());  // its record where m's was, its serial the same
+    EXPECT_THROW(a.rewind(m), std::invalid_argument);
+    a.allocBytes(56, 16);
+    static_cast<void>(a.checkpoint());
+    EXPECT_THROW(a.rewind(m), std::invalid_argument);
+    a.release();
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+
+    arena b;
+    const arena::mark mb = b.checkpoint();
+    arena c(std::move(b));
+    static_cast<void>(b.checkpoint());
+    EXPECT_THROW(b.rewind(mb), std::invalid_argument);
+    c.rewind(mb);
+    b = std::move(c);
+    b.rewind(mb);
+
+    arena d;
+    const arena::mark md = d.checkpoint();
+    d.release();
+    arena e;
+    e.allocBytes(56, 16);
+    static_cast<void>(e.checkpoint());
+    EXPECT_THROW(e.rewind(md), std::invalid_argument);
+    EXPECT_THROW(d.rewind(md), std::invalid_argument);
+}
+
+// 2^62 bytes or alignment and more never reach upstream; just below, upstream is asked and
+// its refusal is a bad_alloc with nothing changed.
+TEST_P(Arena, RequestsFrom2To62OnAreRefusedBeforeUpstream) {
+    constexpr std::size_t bound = std::size_t{1} << 62;
+    struct Request {
+        std::size_t size, alignment;
+        bool asksUpstream;
+    };
+    const Request requests[] = {{bound - 1, 8, true},        {bound, 8, false}, {bound + 1, 8, false},
+                                {8, bound / 2, true},        {8, bound, false}, {8, bound * 2, false},
+                                {bound - 1, bound / 2, true}};
+    upstream.largest = 1 << 20;
+    arena a(options());
+    a.allocBytes(8, 8);
+    const Figures before = figures(a);
+    for (const Request& r : requests) {
+        const std::size_t asked = upstream.requests;
+        EXPECT_THROW(a.allocBytes(r.size, r.alignment), std::bad_alloc) << r.size << " at " << r.alignment;
+        EXPECT_EQ(a.tryAllocBytes(r.size, r.alignment), nullptr);
+        EXPECT_EQ(upstream.requests - asked, r.asksUpstream ? 2u : 0u) << r.size << " at " << r.alignment;
+        EXPECT_EQ(figures(a), before);
+    }
+}
+
+TEST_P(Arena, ResizeGrowsAndShrinksTheNewestBlockInPlace) {
+    arena a(options());
+    auto* p = static_cast<unsigned char*>(a.allocBytes(16, 16));
+    std::memset(p, 1, 16);
+    const std::size_t base = a.bytes_allocated() - 16;
+    EXPECT_EQ(a.resize(p, 16, 48), p);
+    EXPECT_EQ(a.bytes_allocated(), base + 48);
+    std::memset(p, 2, 48);
+    EXPECT_EQ(a.resize(p, 48, 8), p);
+    EXPECT_EQ(a.bytes_allocated(), base + 8);
+    EXPECT_EQ(a.allocBytes(8, 8), p + 8) << "a shrunk block gives its bytes back";
+    // Older now: it moves, copied, to a block of its own, and the old one stays.
+    auto* moved = static_cast<unsigned char*>(a.resize(p, 8, 32));
+    ASSERT_NE(moved, p);
+    EXPECT_EQ(address(moved) % alignof(std::max_align_t), 0u);
+    EXPECT_EQ(std::vector<unsigned char>(moved, moved + 8), std::vector<unsigned char>(8, 2));
+    EXPECT_EQ(p[7], 2);
+    // Newest but misaligned for what is asked: it moves.
+    auto* small = static_cast<unsigned char*>(a.allocBytes(8, 8));
+    const bool aligned64 = address(small) % 64 == 0;
+    auto* wide = static_cast<unsigned char*>(a.resize(small, 8, 16, 64));
+    EXPECT_EQ(address(wide) % 64, 0u);
+    EXPECT_EQ(wide == small, aligned64);
+    // Newest with no room left in its chunk: a chunk of its own, and the old block is given
+    // back to the chunk it stood at the end of.
+    auto* last = static_cast<unsigned char*>(a.allocBytes(8, 8));
+    std::memset(last, 3, 8);
+    auto* big = static_cast<unsigned char*>(a.resize(last, 8, 10000));
+    ASSERT_NE(big, last);
+    EXPECT_TRUE(inArena(big, 10000));
+    EXPECT_EQ(big[7], 3);
+    EXPECT_EQ(a.allocBytes(8, 8), last);
+    // Refused, with nothing changed, where tryAllocBytes refuses.
+    auto* newest = a.allocBytes(8, 8);
+    const Figures before = figures(a);
+    EXPECT_EQ(a.resize(newest, 8, std::size_t{1} << 62), nullptr);
+    EXPECT_EQ(a.resize(newest, 8, 16, 3), nullptr);
+    EXPECT_EQ(a.resize(p, 8, 16, 0), nullptr);
+    upstream.refuse = true;
+    EXPECT_EQ(a.resize(newest, 8, 100000), nullptr);
+    EXPECT_EQ(figures(a), before);
+}
+
+TEST_P(Arena, GiveBackTakesOnlyTheNewestBlock) {
+    arena a(options());
+    void* const older = a.allocBytes(24, 8);
+    void* const newest = a.allocBytes(24, 8);
+    const Figures full = figures(a);
+    a.give_back(older, 24);
+    a.give_back(newest, 23);  // not the newest block with that size
+    EXPECT_EQ(figures(a), full);
+    a.give_back(newest, 24);
+    EXPECT_EQ(a.bytes_allocated(), full.allocated - 24);
+    EXPECT_EQ(a.allocBytes(24, 8), newest);
+}
+
+TEST_P(Arena, CopiesLandInTheArena) {
+    arena a(options());
+    const std::string_view text = a.copy("words");
+    EXPECT_EQ(text, "words");
+    EXPECT_EQ(text.data()[5], '\0');
+    EXPECT_TRUE(inArena(text.data(), 6));
+    const std::string_view empty = a.copy(std::string_view());
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.data()[0], '\0');
+    const double values[] = {1.5, 2.5, 3.5};
+    double* const copied = a.copy_n(values, 3);
+    EXPECT_EQ(address(copied) % alignof(double), 0u);
+    EXPECT_EQ(std::vector<double>(copied, copied + 3), std::vector<double>(values, values + 3));
+    EXPECT_NE(a.copy_n(values, 0), nullptr);
+    const Figures before = figures(a);
+    upstream.refuse = true;
+    EXPECT_THROW(a.copy(std::string(5000, 'x')), std::bad_alloc);
+    EXPECT_THROW(a.copy_n(values, kMax / 4), std::bad_alloc);
+    EXPECT_EQ(figures(a), before);
+}
+
+TEST_P(Arena, OwnsTellsTheArenasMemory) {
+    arena a(options());
+    int outside = 0;
+    EXPECT_FALSE(a.owns(&outside));
+    EXPECT_FALSE(a.owns(nullptr));
+    auto* first = static_cast<unsigned char*>(a.allocBytes(16, 8));
+    EXPECT_TRUE(a.owns(first));
+    const arena::mark m = a.checkpoint();
+    auto* big = static_cast<unsigned char*>(a.allocBytes(10000, 8));
+    EXPECT_TRUE(a.owns(big + 9999));
+    a.rewind(m);
+    EXPECT_TRUE(a.owns(big)) << "the kept spare is still held";
+    a.release();
+    EXPECT_EQ(a.owns(first), GetParam() == First::Buffer);
+    EXPECT_FALSE(a.owns(big));
+    EXPECT_EQ(a.owns(buffer + sizeof buffer - 1), GetParam() == First::Buffer);
+    EXPECT_FALSE(a.owns(buffer + sizeof buffer));
+}
+
+// A limit set below what is held frees nothing and refuses further chunks; raised again, it
+// lets them through.
+TEST_P(Arena, TheByteLimitChangesOnALiveArena) {
+    arena a(options());
+    EXPECT_EQ(a.byte_limit(), kMax);
+    a.allocBytes(sizeof buffer, 1);
+    a.allocBytes(100, 8);
+    const Figures held = figures(a);
+    a.set_byte_limit(100);
+    EXPECT_EQ(a.byte_limit(), 100u);
+    EXPECT_EQ(figures(a), held);
+    EXPECT_THROW(a.allocBytes(1000, 8), std::bad_alloc);
+    EXPECT_EQ(figures(a), held);
+    EXPECT_NE(a.tryAllocBytes(8, 8), nullptr) << "the current chunk still serves";
+    // A spare given up is not enough when what stays held is over the limit already.
+    const arena::mark m = a.checkpoint();
+    a.set_byte_limit(kMax);
+    a.allocBytes(3000, 8);
+    a.rewind(m);
+    a.set_byte_limit(upstream.outstanding_bytes - 1);
+    const Figures withSpare = figures(a);
+    EXPECT_THROW(a.allocBytes(5000, 8), std::bad_alloc);
+    EXPECT_EQ(figures(a), withSpare);
+    a.set_byte_limit(kMax);
+    EXPECT_NE(a.tryAllocBytes(5000, 8), nullptr);
+}
+
+// Under the limit, the kept spare is given up when that makes room for the chunk needed.
+TEST_P(Arena, UnderTheLimitTheSpareIsGivenUpToMakeRoom) {
+    arena_options o = options();
+    o.byte_limit = 3000;
+    arena a(o);
+    a.allocBytes(16, 16);
+    const arena::mark m = a.checkpoint();
+    a.allocBytes(1500, 8);  // a chunk of its own, kept as the spare
+    a.rewind(m);
+    ASSERT_GT(upstream.outstanding_bytes, 1500u);
+    // 2000 bytes fit under the limit only without the spare, which is too small to serve them.
+    void* const p = a.tryAllocBytes(2000, 8);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(inArena(p, 2000));
+    EXPECT_LE(upstream.outstanding_bytes, 3000u);
+}
+
+// The boundary between a new current chunk and a chunk of its own: a request that needs
+// exactly the next chunk's size becomes current (the small ones after it need a new chunk);
+// one that needs a step more gets a chunk of its own (the small ones stay where they were).
+TEST_P(Arena, ARequestOfExactlyTheNextChunkBecomesCurrent) {
+    struct Case {
+        std::size_t extra;  // bytes beyond what fills the next chunk exactly
+        bool current;
+    };
+    for (const Case c : {Case{0, true}, Case{16, false}}) {
+        counting_resource own;
+        arena_options o;
+        o.initial_chunk = 256;
+        o.max_chunk = 4096;
+        o.upstream = &own;
+        o.red_zone = 0;
+        arena a(o);
+        auto* first = static_cast<unsigned char*>(a.allocBytes(8, 8));  // the 256-byte chunk; next is 512
+        a.allocBytes(512 - 16 + c.extra, 16);
+        auto* after = static_cast<unsigned char*>(a.allocBytes(8, 8));
+        EXPECT_EQ(after == first + 8, !c.current) << c.extra;
+        EXPECT_EQ(own.outstanding_bytes, c.current ? 256u + 512u + 1024u : 256u + 512u + 16u) << c.extra;
+    }
+}
+
+TEST_P(Arena, StatsReportEveryFigure) {
+    arena a(options());
+    a.allocBytes(104, 8);
+    const arena::mark m = a.checkpoint();  // 16 more: 120 bytes of the first region
+    a.allocBytes(240, 8);                  // the heap's first chunk has 120 left: a new chunk
+    a.allocBytes(240, 8);                  // the buffer has 152 left: a new chunk
+    const bump_arenas::arena_stats full = a.stats();
+    EXPECT_EQ(full.bytes_allocated, a.bytes_allocated());
+    EXPECT_EQ(full.bytes_reserved, a.bytes_reserved());
+    EXPECT_EQ(full.chunk_count, a.chunk_count());
+    EXPECT_EQ(full.peak_bytes_allocated, full.bytes_allocated);
+    EXPECT_EQ(full.padding_bytes, 0u);
+    const std::size_t firstRegion = GetParam() == First::Buffer ? sizeof buffer : 256 - 16;
+    EXPECT_EQ(full.tail_bytes, firstRegion - 120 - (GetParam() == First::Buffer ? 240 : 0));
+    a.rewind(m);
+    EXPECT_EQ(a.stats().tail_bytes, 0u);
+    a.reset();
+    EXPECT_EQ(a.stats().peak_bytes_allocated, full.bytes_allocated) << "the peak outlives rewinds and resets";
+
+    // The peak follows the cursor back: a block given back or shrunk still counted.
+    arena_options o = options();
+    o.initial_chunk = 8192;
+    arena b(o);
+    b.give_back(b.allocBytes(1000, 8), 1000);
+    void* const p = b.allocBytes(500, 8);
+    b.resize(p, 500, 100);
+    EXPECT_EQ(b.stats().peak_bytes_allocated, 1000u);
+    b.resize(p, 100, 1500);
+    b.resize(p, 1500, 8);
+    EXPECT_EQ(b.stats().peak_bytes_allocated, 1500u);
+
+    // An over-aligned block that opens a chunk: the gap before it is padding.
+    arena c(options());
+    if (GetParam() == First::Buffer) {
+        c.allocBytes(sizeof buffer, 1);
+    }
+    auto* wide = static_cast<unsigned char*>(c.allocBytes(8, 256));
+    const std::uintptr_t chunkStart = upstream.start_of(wide);
+    ASSERT_NE(chunkStart, 0u);
+    EXPECT_EQ(c.stats().padding_bytes, address(wide) - (chunkStart + 16));
+
+    std::ostringstream line;
+    line << full;
+    EXPECT_EQ(line.str(), "bytes_allocated=" + std::to_string(full.bytes_allocated) +
+                              " bytes_reserved=" + std::to_string(full.bytes_reserved) +
+                              " peak_bytes_allocated=" + std::to_string(full.peak_bytes_allocated) +
+                              " padding_bytes=0 tail_bytes=" + std::to_string(full.tail_bytes) +
+                              " chunk_count=" + std::to_string(full.chunk_count));
+}
+
+#if defined(BUMP_ARENA_ASAN)
+bool poisoned(const void* p) {
+    return __asan_address_is_poisoned(p) != 0;
+}
+
+// Each block is followed by the rest of its last 8 bytes and the red zone, all poisoned, so
+// that one byte past it is reported even when the next block follows; the zone is padding.
+TEST(ArenaRedZones, EachBlockIsFollowedByAPoisonedZone) {
+    struct Case {
+        std::size_t option, kept;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 8}, Case{16, 16}, Case{20, 24}}) {
+        arena_options o;
+        o.red_zone = c.option;
+        arena a(o);
+        std::size_t asked = 0;
+        for (const std::size_t size : {1, 8, 13, 0, 24}) {
+            auto* p = static_cast<unsigned char*>(a.allocBytes(size, 1));
+            auto* next = static_cast<unsigned char*>(a.allocBytes(1, 1));
+            asked += size + 1;
+            const std::uintptr_t end = address(p) + size;
+            const std::uintptr_t zone = c.kept == 0 ? 0 : (end + 7) / 8 * 8 - end + c.kept;
+            EXPECT_EQ(address(next), end + zone) << c.option << ", block of " << size;
+            for (std::uintptr_t at = end; at < address(next); ++at) {
+                EXPECT_TRUE(poisoned(reinterpret_cast<void*>(at))) << c.option << ", block of " << size;
+            }
+            EXPECT_TRUE(size == 0 || !poisoned(p + size - 1));
+        }
+        EXPECT_EQ(a.stats().padding_bytes, a.bytes_allocated() - asked) << c.option;
+    }
+    // Against the limit too: with the zone, 232 bytes need more than a 256-byte chunk.
+    for (const std::size_t redZone : {std::size_t{0}, std::size_t{16}}) {
+        arena_options o;
+        o.initial_chunk = 256;
+        o.byte_limit = 256;
+        o.red_zone = redZone;
+        arena a(o);
+        EXPECT_EQ(a.tryAllocBytes(232, 16) != nullptr, redZone == 0);
+    }
+}
+
+TEST(ArenaRedZones, ResizeAndGiveBackPoisonExactly) {
+    for (const std::size_t redZone : {std::size_t{0}, std::size_t{16}}) {
+        arena_options o;
+        o.red_zone = redZone;
+        arena a(o);
+        auto* p = static_cast<unsigned char*>(a.allocBytes(10, 16));
+        ASSERT_EQ(a.resize(p, 10, 30), p);
+        EXPECT_FALSE(poisoned(p + 29));
+        EXPECT_TRUE(poisoned(p + 30));
+        ASSERT_EQ(a.resize(p, 30, 5), p);
+        EXPECT_FALSE(poisoned(p + 4));
+        EXPECT_TRUE(poisoned(p + 5));
+        EXPECT_TRUE(poisoned(p + 29));
+        a.give_back(p, 5);
+        EXPECT_TRUE(poisoned(p));
+        EXPECT_EQ(a.stats().padding_bytes, 0u) << "the block's zone went with it";
+        EXPECT_EQ(a.allocBytes(8, 16), p);
+    }
+}
+
+// The caller's buffer goes back to the caller addressable, however the arena ends.
+TEST(ArenaPoisoning, TheCallersBufferIsAddressableOnceTheArenaEnds) {
+    alignas(16) unsigned char buffer[256];
+    const auto addressable = [&buffer] { return __asan_region_is_poisoned(buffer, sizeof buffer) == nullptr; };
+    {
+        arena a(buffer, sizeof buffer);
+        a.allocBytes(8, 8);
+        EXPECT_FALSE(addressable());
+    }
+    EXPECT_TRUE(addressable()) << "destroyed";
+    {
+        arena a(buffer, sizeof buffer);
+        a = arena();
+        EXPECT_TRUE(addressable()) << "assigned over";
+    }
+    {
+        arena a(buffer, sizeof buffer);
+        arena b(std::move(a));
+        b.allocBytes(8, 8);
+    }
+    EXPECT_TRUE(addressable()) << "moved, then destroyed";
+}
+#endif
 
 }  // namespace

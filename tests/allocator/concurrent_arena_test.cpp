@@ -71,6 +71,7 @@ protected:
         o.initial_chunk = 256;
         o.max_chunk = 2048;
         o.upstream = &upstream;
+        o.red_zone = 0;  // exact figures: no red zones in builds that poison
         if (withBuffer) {
             o.buffer = buffer;
             o.buffer_size = sizeof buffer;

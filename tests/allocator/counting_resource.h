@@ -13,6 +13,7 @@ public:
     std::size_t outstanding_bytes = 0;
     std::size_t outstanding_blocks = 0;
     std::size_t allocations = 0;
+    std::size_t requests = 0;  // calls of allocate, refused ones included
     bool refuse = false;
     std::size_t largest = static_cast<std::size_t>(-1);  // larger requests are refused
     bool unknown_block_returned = false;
@@ -28,6 +29,17 @@ public:
         return false;
     }
 
+    // The first byte of the block that holds `p`, or 0.
+    std::uintptr_t start_of(const void* p) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (at >= ranges[i].begin && at < ranges[i].end) {
+                return ranges[i].begin;
+            }
+        }
+        return 0;
+    }
+
 private:
     struct range {
         std::uintptr_t begin;
@@ -39,6 +51,7 @@ private:
     std::size_t count = 0;
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        ++requests;
         if (refuse || bytes > largest || count == capacity) {
             throw std::bad_alloc();
         }
