@@ -303,18 +303,14 @@ private:
         return empty;
     }
 
-    // The common case inline: the cache names this arena, and the thread's arena has room.
+    // The common case inline: the cache names this arena, and the thread's arena has room (its
+    // own fit, red zones included).
     template <bool Throws>
     void* take(std::size_t size, std::size_t alignment) noexcept(!Throws) {
         detail::concurrent_cache& c = detail::concurrent_thread_cache;
         if (__builtin_expect(c.owner == this, 1)) {
-            arena* const a = c.inner;
-            const std::uintptr_t block = arena::align_up(a->cursor_, alignment);
-            if (__builtin_expect(size <= arena::max_request && block + size <= a->end_, 1)) {
-                a->cursor_ = block + size;
-                BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
-                return reinterpret_cast<void*>(block);
-            }
+            return c.inner->take_or(size, alignment,
+                                    [this, size, alignment] { return take_slow<Throws>(size, alignment); });
         }
         return take_slow<Throws>(size, alignment);
     }

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -189,6 +192,37 @@ TEST(ConcurrentArenaStress, ThreadsComeAndGo) {
     EXPECT_EQ(misdestroyed.load(), 0u);
     EXPECT_EQ(upstream.outstanding_blocks(), 0u) << "the ended threads' chunks went back with the arena";
     EXPECT_FALSE(upstream.unknown_block_returned());
+}
+
+// Threads end while the arena they used goes away: each exit races the arena's destructor for
+// the thread's place, and must leave it alone once the destructor has it.
+TEST(ConcurrentArenaStress, ThreadsEndWhileTheArenaGoes) {
+    shared_counting_resource upstream;
+    for (int round = 0; round < 30; ++round) {
+        auto a = std::make_unique<concurrent_arena>(options(&upstream));
+        std::mutex lock;
+        std::condition_variable wake;
+        std::size_t done = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                a->allocBytes(64, 8);
+                a->create<Object>(0u, 0u);
+                const std::lock_guard<std::mutex> hold(lock);
+                ++done;
+                wake.notify_one();
+            });  // and ends at once
+        }
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait(hold, [&] { return done == threads.size(); });
+        }
+        a.reset();
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(upstream.outstanding_blocks(), 0u) << "round " << round;
+    }
 }
 
 // Between rounds the arena is destroyed and another made at the same address (or it is reset,

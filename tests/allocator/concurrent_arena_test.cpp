@@ -93,11 +93,15 @@ TEST_F(ConcurrentArena, FromOneThreadItsFiguresAreTheGrowingArenas) {
     for (const bool withBuffer : {false, true}) {
         shared_counting_resource other;
         alignas(64) unsigned char otherBuffer[sizeof buffer];
+        // Red zones as they come: the same in both.
         arena_options o = options(withBuffer);
+        o.red_zone = arena_options{}.red_zone;
         o.upstream = &other;
         o.buffer = withBuffer ? otherBuffer : nullptr;
         arena model(o);
-        concurrent_arena a(options(withBuffer));
+        arena_options mine = options(withBuffer);
+        mine.red_zone = o.red_zone;
+        concurrent_arena a(mine);
         std::vector<int> modelLog, log;
         struct Step {
             std::size_t size, alignment;
