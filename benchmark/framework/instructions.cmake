@@ -69,6 +69,7 @@ foreach(row "passing_check:passing_check:one passing check"
             "failing_check:failing_check:one failing check with its message"
             "passing_equal:passing_equal:one passing CHECK(a == b)"
             "passing_equal_condition:passing_equal:the same as TEST_CONDITION(a == b)"
+            "passing_equal_require:passing_equal:the same as REQUIRE(a == b)"
             "failing_equal:failing_equal:one failing CHECK(a == b), both values"
             "empty_test_in_run:empty_test_in_run:an empty test in a run"
             "empty_test_in_program_run:empty_test_in_run:the same through fixture_main's runner")
