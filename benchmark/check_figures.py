@@ -7,8 +7,10 @@ A fenced block in a README whose opening fence comes right after the line
 
 quotes lines of that command's output. Each of its lines must be a line of the output, in
 the same order (lines may be left out between them): the same words, and every number within
-2% or 0.05 of the command's, the jitter that code placement gives instruction counts from
-one build to the next. A count that moves further, a verdict or a "!" that changed, a line
+5% or 0.05 of the command's. Counts of the project's own paths move by a few hundredths from
+one build to the next (code placement); those that run through libc's malloc or string
+functions move by a few percent with the heap's history, which other cases in the same run
+shape. A count that moves further, a verdict or a "!" that changed, a line
 that is gone: the block no longer says what the command prints, and the check fails.
 
     benchmark/check_figures.py --command benchmark/compare/instructions.sh \\
@@ -16,8 +18,8 @@ that is gone: the block no longer says what the command prints, and the check fa
 
 Exits 1 when a block does not match, or when no block names the command (a marker lost with
 an edit would otherwise check nothing). With --update, each quoted line is replaced instead by
-the printed line of the same words (numbers aside), in order, and the READMEs are rewritten;
-a line with no such printed line is left as it is and reported.
+the printed line of the same row (the same first words, up to the first number), in order,
+and the READMEs are rewritten; a line with no such printed line is left as it is and reported.
 """
 
 import argparse
@@ -26,7 +28,7 @@ import sys
 
 MARKER = re.compile(r"^<!-- printed by: (.+?) -->\s*$")
 NUMBER = re.compile(r"^([+-]?)(\d+(?:\.\d+)?)([^0-9]*)$")
-RELATIVE, ABSOLUTE = 0.02, 0.05
+RELATIVE, ABSOLUTE = 0.05, 0.05
 
 
 def blocks(path, command):
@@ -82,8 +84,14 @@ def check(path, quoted, output):
 
 
 def shape(line):
-    """A line's words with every number left out."""
-    return [w for w in line.split() if not NUMBER.match(w)]
+    """What names a line's row: its first word and the words after it up to the first number."""
+    words = line.split()
+    key = words[:1]
+    for word in words[1:]:
+        if NUMBER.match(word):
+            break
+        key.append(word)
+    return key
 
 
 def update(path, command, output):
@@ -104,7 +112,7 @@ def update(path, command, output):
                 while k < len(output) and shape(output[k]) != shape(lines[j]):
                     k += 1
                 if k < len(output):
-                    lines[j], at = output[k], k + 1
+                    lines[j], at = output[k].rstrip(), k + 1
                 else:
                     missing.append(f"{path}:{j + 1}: no printed line like: {lines[j].strip()}\n")
             j += 1

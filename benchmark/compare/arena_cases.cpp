@@ -337,6 +337,10 @@ public:
     void* allocBytes(std::uint64_t size, std::uint64_t alignment) {
         return arena.allocBytes(static_cast<std::size_t>(size), static_cast<std::size_t>(alignment));
     }
+    void* resize(void* block, std::uint64_t from, std::uint64_t to, std::uint64_t alignment) {
+        return arena.resize(block, static_cast<std::size_t>(from), static_cast<std::size_t>(to),
+                            static_cast<std::size_t>(alignment));
+    }
 
     // Room for what the arena keeps in its buffer beside the blocks.
     static constexpr std::uint64_t slack = 256;
@@ -417,6 +421,43 @@ private:
 };
 
 const char* const growingKinds[] = {"floor.grow", "arena"};
+
+// The newest block grown in place: allocBytes(16, 16) and then, for the resize rows, resize
+// of that block to 32 bytes, as a container grows the buffer it took last; the difference is
+// resize's own cost. Both sizes are multiples of the alignment, so the cursor stays aligned.
+const std::uint64_t resizeFrom = 16;
+const std::uint64_t resizeTo = 32;
+const std::uint64_t resizeAlignment = 16;
+const char* const resizeKinds[] = {"allocBytes", "allocBytes+resize"};
+
+template <typename Regime, bool Resize, typename State>
+void ResizeFill(State& state) {
+    const std::int64_t n = state.range(0);
+    for ([[maybe_unused]] auto _ : state) {
+        GrowingArena arena(static_cast<std::uint64_t>(n) * resizeTo + resizeAlignment);
+        escape(&arena);
+        repeat(n, [&arena] {
+            void* const block = arena.allocBytes(resizeFrom, resizeAlignment);
+            if constexpr (Resize) {
+                Regime::after(arena.resize(block, resizeFrom, resizeTo, resizeAlignment));
+            } else {
+                Regime::after(block);
+            }
+        });
+        escape(&arena);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+template <typename Regime>
+void registerResize() {
+    using compare::AddCase;
+    using compare::CountBy;
+    const std::vector<std::int64_t> ns{alignedFill};
+    const auto name = [](const char* kind) { return "resize/" + std::string(kind) + "/" + Regime::name + "/16to32"; };
+    AddCase(name(resizeKinds[0]), ns, CountBy::Argument, [](auto& state) { ResizeFill<Regime, false>(state); });
+    AddCase(name(resizeKinds[1]), ns, CountBy::Argument, [](auto& state) { ResizeFill<Regime, true>(state); });
+}
 
 template <typename Shape, typename Regime>
 void registerGrowing() {
@@ -586,6 +627,8 @@ void RegisterArenaCases() {
     registerGrowingShape<Line64>();
     registerBytes<InRegisters>();
     registerBytes<InMemory>();
+    registerResize<InRegisters>();
+    registerResize<InMemory>();
 }
 
 void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
@@ -736,6 +779,35 @@ void PrintArenaTable(const Timings& timings, Unit unit, std::ostream& out) {
             }
             out << std::setw(13) << text.str() << '\n';
         }
+    }
+    out << '\n';
+
+    out << "Growing arena: resize of the newest block in place, from " << resizeFrom << " to " << resizeTo
+        << " bytes after its allocBytes(" << resizeFrom << ", " << resizeAlignment << "); "
+        << (ns ? "median ns" : "instructions") << " per block; ! marks a missed target\n"
+        << "(target: resize <= allocBytes + 4)\n";
+    out << std::left << std::setw(10) << "state in" << std::right << std::setw(18) << "allocBytes" << std::setw(20)
+        << "allocBytes+resize" << std::setw(13) << "resize" << std::setw(14) << "resize-alloc" << '\n';
+    for (const char* regime : regimes) {
+        const Figure plain = find("resize/" + std::string(resizeKinds[0]) + "/" + regime + "/16to32/" + fill);
+        const Figure resized = find("resize/" + std::string(resizeKinds[1]) + "/" + regime + "/16to32/" + fill);
+        if (resized.median <= 0) {
+            continue;
+        }
+        out << std::left << std::setw(10) << regime << std::right << std::setw(18) << withSpread(plain, unit)
+            << std::setw(20) << withSpread(resized, unit);
+        std::ostringstream alone;
+        std::ostringstream over;
+        if (plain.median > 0) {
+            const double own = resized.median - plain.median;
+            alone << std::fixed << std::setprecision(ns ? 3 : 2) << own << ' ';
+            over << std::showpos << std::fixed << std::setprecision(ns ? 3 : 2) << own - plain.median
+                 << (!ns && own - plain.median > 4.005 ? "!" : " ");
+        } else {
+            alone << "- ";
+            over << "- ";
+        }
+        out << std::setw(13) << alone.str() << std::setw(14) << over.str() << '\n';
     }
     out << '\n';
 

@@ -71,6 +71,14 @@ TEST(FixtureBench, PassingEqualCondition) {
     }
 }
 
+TEST(FixtureBench, PassingEqualRequire) {
+    const volatile int a = 3;
+    const volatile int b = 3;
+    for (auto _ : *runningState) {
+        REQUIRE(a == b);
+    }
+}
+
 TEST(FixtureBench, FailingEquals) {
     const volatile int a = 3;
     const volatile int b = 4;
@@ -131,6 +139,10 @@ void locCasePassingEqual(benchmark::State& state) {
 
 void locCasePassingEqualCondition(benchmark::State& state) {
     locPassingIn(state, "PassingEqualCondition", FixtureBenchPassingEqualConditionInstance);
+}
+
+void locCasePassingEqualRequire(benchmark::State& state) {
+    locPassingIn(state, "PassingEqualRequire", FixtureBenchPassingEqualRequireInstance);
 }
 
 // As locCaseFailingCheck, each message with both values: "... Failed. [3 == 4]".
@@ -208,6 +220,7 @@ void RegisterFixtureCases(Mode mode) {
     RegisterCase("fixture", kFailingCheck, locCaseFailingCheck, Kind::Failing, mode);
     RegisterCase("fixture", kPassingEqual, locCasePassingEqual, Kind::Check, mode);
     RegisterCase("fixture", kPassingEqualCondition, locCasePassingEqualCondition, Kind::Check, mode);
+    RegisterCase("fixture", kPassingEqualRequire, locCasePassingEqualRequire, Kind::Check, mode);
     RegisterCase("fixture", kFailingEqual, locCaseFailingEqual, Kind::Failing, mode);
     RegisterCase("fixture", kEmptyTest, locCaseEmptyTests, Kind::Run, mode);
     RegisterCase("fixture", kEmptyTestInProgram, locCaseEmptyTestsInProgram, Kind::Run, mode);

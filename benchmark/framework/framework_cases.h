@@ -62,6 +62,8 @@ constexpr const char* kPassingEqual = "passing_equal";
 constexpr const char* kFailingEqual = "failing_equal";
 // Ours only: the same comparison as TEST_CONDITION(a == b, "..."), which keeps no values.
 constexpr const char* kPassingEqualCondition = "passing_equal_condition";
+// Ours only: the same comparison as the fatal REQUIRE(a == b).
+constexpr const char* kPassingEqualRequire = "passing_equal_require";
 // Our test program's runner (fixture_main's) over the same tests; GoogleTest's run is the same as above.
 constexpr const char* kEmptyTestInProgram = "empty_test_in_program_run";
 

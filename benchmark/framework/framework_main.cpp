@@ -85,6 +85,7 @@ void PrintFrameworkTable(const compare::Timings& timings, std::ostream& out) {
         {kFailingCheck, kFailingCheck, "one failing check with its message"},
         {kPassingEqual, kPassingEqual, "one passing CHECK(a == b)"},
         {kPassingEqualCondition, kPassingEqual, "the same as TEST_CONDITION(a == b)"},
+        {kPassingEqualRequire, kPassingEqual, "the same as REQUIRE(a == b)"},
         {kFailingEqual, kFailingEqual, "one failing CHECK(a == b), both values"},
         {kEmptyTest, kEmptyTest, "an empty test in a run"},
         {kEmptyTestInProgram, kEmptyTest, "the same through fixture_main's runner"},

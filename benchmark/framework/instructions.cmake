@@ -46,6 +46,19 @@ function(tenths_text out tenths)
   set(${out} "${whole}.${fraction}" PARENT_SCOPE)
 endfunction()
 
+# -DPASSING_AT_MOST=<tenths>: only our passing check, on the test's thread, which must cost no
+# more than that (the fixture_check_instructions test).
+if(DEFINED PASSING_AT_MOST)
+  count_case(ours "fixture/passing_check")
+  tenths_text(text ${ours})
+  tenths_text(limit ${PASSING_AT_MOST})
+  if(ours GREATER PASSING_AT_MOST)
+    message(FATAL_ERROR "a passing check costs ${text} instructions, more than ${limit}")
+  endif()
+  message("a passing check costs ${text} instructions (at most ${limit})")
+  return()
+endif()
+
 set(peers gtest doctest catch2)
 message("Instructions per item under callgrind; best peer/ours is the fewest of the peers over ours (target: ours fewest)")
 message("case                                   fixture     GoogleTest  doctest     Catch2      best peer/ours")
@@ -56,6 +69,7 @@ foreach(row "passing_check:passing_check:one passing check"
             "failing_check:failing_check:one failing check with its message"
             "passing_equal:passing_equal:one passing CHECK(a == b)"
             "passing_equal_condition:passing_equal:the same as TEST_CONDITION(a == b)"
+            "passing_equal_require:passing_equal:the same as REQUIRE(a == b)"
             "failing_equal:failing_equal:one failing CHECK(a == b), both values"
             "empty_test_in_run:empty_test_in_run:an empty test in a run"
             "empty_test_in_program_run:empty_test_in_run:the same through fixture_main's runner")

@@ -8,9 +8,9 @@ namespace peers {
 
 // A standard allocator over any source with `allocate(bytes, alignment)` and
 // `deallocate(p, bytes, alignment)`, bound to the container at compile time as
-// arena_allocator binds an arena: every call is inline, with no virtual call between the
-// container and the source. It is how the peers that ship no standard allocator of their own
-// (LLVM's bump allocators, protobuf's Arena) reach the containers.
+// arena_allocator binds an arena: the container calls the source directly, with no virtual
+// call between them. It is how the peers that ship no standard allocator of their own (LLVM's
+// bump allocators, protobuf's Arena) reach the containers.
 template <typename T, typename Source>
 class bound_allocator {
 public:

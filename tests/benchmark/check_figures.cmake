@@ -1,4 +1,4 @@
-# Driven by the check_figures_* tests: PYTHON, SCRIPT, DIR. The checker must accept blocks that
+# Driven by the check_figures_fixtures test: PYTHON, SCRIPT, DIR, WORK. The checker must accept blocks that
 # quote printed lines in order within a build's jitter (and skip blocks of other commands),
 # and refuse each kind of stale block, naming its line; a file with no block of the command
 # is refused too, since a lost marker would otherwise check nothing.
@@ -32,6 +32,15 @@ endif()
 run_check(status errors "${DIR}/output.txt")
 if(NOT status STREQUAL "1" OR NOT errors MATCHES "no block of .* is marked as printed by tool --instructions")
   string(APPEND failures "a file without a block of the command was accepted (${status}):\n${errors}\n")
+endif()
+
+# --update rewrites moved counts from the output, row by row, and the block then passes.
+configure_file("${DIR}/moved.md" "${WORK}/moved.md" COPYONLY)
+run_check(status errors --update "${WORK}/moved.md")
+run_check(status errors "${WORK}/moved.md")
+file(READ "${WORK}/moved.md" moved)
+if(NOT status STREQUAL "0" OR NOT moved MATCHES "int        bAllocator             5.63      \\+0.13\nint.loop   bAllocator            12.99      \\+4.00!\n")
+  string(APPEND failures "--update did not bring moved.md up to date (${status}):\n${moved}\n${errors}\n")
 endif()
 
 if(failures)
