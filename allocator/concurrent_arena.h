@@ -61,6 +61,21 @@ inline std::mutex& concurrent_place_lock() noexcept {
 /// any threads at once. Every other member, the statistics included, is not concurrent with
 /// them on the same arena: the caller makes the threads quiet first (joins them, or waits on
 /// something they signal after their last allocation). There are no checkpoints.
+/// \code
+/// bump_arenas::concurrent_arena shared;
+/// std::vector<std::thread> workers;
+/// for (int t = 0; t < 4; ++t) {
+///     workers.emplace_back([&shared] {
+///         for (int i = 0; i < 1000; ++i) {
+///             auto* line = shared.create<std::string>(32, 'x');   // destroyed by the arena
+///             int* counts = shared.allocAligned<int>(16);
+///         }
+///     });
+/// }
+/// for (std::thread& worker : workers) worker.join();  // quiet before anything else
+/// std::size_t used = shared.bytes_allocated();
+/// shared.reset();                                    // every thread's blocks at once
+/// \endcode
 class concurrent_arena {
 public:
     /// An arena with the default options (see arena_options). Takes no memory until the first
