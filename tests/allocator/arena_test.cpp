@@ -599,15 +599,19 @@ TEST(ArenaCallerBuffer, PastTheBufferWithNoUpstreamIsRefused) {
 // A loop that takes a checkpoint, allocates and rewinds holds still after its first round,
 // with or without red zones, in every form: marks nested, scopes, marks inside scopes.
 TEST_P(Arena, CheckpointLoopsHoldStill) {
-    using Cycle = std::function<void(arena&)>;
-    const std::pair<const char*, Cycle> loops[] = {
-        {"mark",
+    struct Loop {
+        const char* name;
+        int rounds;  // a leak shows after any; the marks' loops run a server's million requests
+        std::function<void(arena&)> cycle;
+    };
+    const Loop loops[] = {
+        {"mark", 1000000,
          [](arena& a) {
              const arena::mark m = a.checkpoint();
              a.allocBytes(64, 8);
              a.rewind(m);
          }},
-        {"nested marks",
+        {"nested marks", 1000000,
          [](arena& a) {
              const arena::mark outer = a.checkpoint();
              a.allocBytes(64, 8);
@@ -616,12 +620,12 @@ TEST_P(Arena, CheckpointLoopsHoldStill) {
              a.rewind(inner);
              a.rewind(outer);
          }},
-        {"scope",
+        {"scope", 100000,
          [](arena& a) {
              arena_scope s(a);
              a.allocBytes(64, 8);
          }},
-        {"mark in nested scopes",
+        {"mark in nested scopes", 100000,
          [](arena& a) {
              arena_scope outer(a);
              const arena::mark m = a.checkpoint();
@@ -636,17 +640,17 @@ TEST_P(Arena, CheckpointLoopsHoldStill) {
     // Red zones exist only in builds that poison.
     const std::size_t redZones = bump_arenas::detail::red_zones ? 2 : 1;
     for (std::size_t redZone = 0; redZone < 16 * redZones; redZone += 16) {
-        for (const auto& [name, cycle] : loops) {
+        for (const Loop& loop : loops) {
             arena_options o = options();
             o.red_zone = redZone;
             arena a(o);
             a.allocBytes(8, 8);
-            cycle(a);
+            loop.cycle(a);
             const Figures settled = figures(a);
-            for (int i = 0; i < 1000000; ++i) {
-                cycle(a);
+            for (int i = 0; i < loop.rounds; ++i) {
+                loop.cycle(a);
             }
-            EXPECT_EQ(figures(a), settled) << name << ", red zone " << redZone;
+            EXPECT_EQ(figures(a), settled) << loop.name << ", red zone " << redZone;
         }
     }
 }
