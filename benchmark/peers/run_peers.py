@@ -13,6 +13,10 @@ Instructions (--instructions): every case under valgrind --tool=callgrind, again
 each, at the two --sizes; the figure is the difference between the two counts over the
 difference in N, so that setup cancels.
 
+In (d) the tables group the allocators by how a container reaches them (bound at compile time,
+through std::pmr, the default allocator), and the summary sets arena_allocator against the
+fastest peer bound at compile time and arena_resource against the fastest through std::pmr.
+
 Exits non-zero when any case fails to run or to be counted.
 """
 
