@@ -56,7 +56,9 @@ class arena {
         chunk* spare;    // one free chunk kept for reuse
         destructor_record* destructors;
         mark_record* marks;
-        std::size_t retired;  // bytes handed out from regions no longer current
+        // Bytes handed out, less the current region's first address (modulo 2^64): with the
+        // cursor, bytes_allocated in one addition.
+        std::uintptr_t base;
         std::size_t padding;  // see arena_stats::padding_bytes
     };
     // Where the arena stands: enough to come back to it.
@@ -119,6 +121,7 @@ public:
             BUMP_ARENA_POISON(buffer_, buffer_size_);
             enter_buffer();
         }
+        s_.base = 0 - cursor_;
     }
 
     /// An arena that serves requests from the caller's `size` bytes at `buffer` first, and
@@ -280,7 +283,7 @@ public:
     mark checkpoint() {
         settle_if_pending();
         mark m;
-        if (s_.marks != nullptr && s_.marks == share_ && cursor_ == share_cursor_) {
+        if (cursor_ == share_cursor_ && s_.marks == share_) {
             m.record = reinterpret_cast<std::uintptr_t>(s_.marks);
             m.serial = s_.marks->serial;
             m.owner = id_;
@@ -324,7 +327,7 @@ public:
         fold_peak();
         run_destructors(nullptr);
         s_.marks = nullptr;
-        share_ = nullptr;
+        unshare();
         chunk* keep = s_.spare;
         for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
@@ -338,7 +341,6 @@ public:
         }
         s_.head = nullptr;
         s_.spare = nullptr;
-        s_.retired = 0;
         s_.padding = 0;
         if (buffer_ != nullptr) {
             BUMP_ARENA_POISON(buffer_, buffer_size_);
@@ -351,6 +353,7 @@ public:
         } else {
             enter_nothing();
         }
+        s_.base = 0 - cursor_;
         if (keep != nullptr) {
             BUMP_ARENA_POISON(reinterpret_cast<void*>(begin(keep)), keep->size - sizeof(chunk));
         }
@@ -363,7 +366,7 @@ public:
         fold_peak();
         run_destructors(nullptr);
         s_.marks = nullptr;
-        share_ = nullptr;
+        unshare();
         for (chunk* c = s_.head; c != nullptr;) {
             chunk* const older = c->prev;
             return_chunk(c);
@@ -374,7 +377,6 @@ public:
         }
         s_.head = nullptr;
         s_.spare = nullptr;
-        s_.retired = 0;
         s_.padding = 0;
         next_size_ = initial_;
         if (buffer_ != nullptr) {
@@ -383,11 +385,12 @@ public:
         } else {
             enter_nothing();
         }
+        s_.base = 0 - cursor_;
     }
 
     /// Bytes handed out since the arena was last empty, padding and the arena's own records
     /// included.
-    std::size_t bytes_allocated() const noexcept { return s_.retired + (cursor_ - region_begin()); }
+    std::size_t bytes_allocated() const noexcept { return s_.base + cursor_; }
 
     /// Bytes of memory held: every chunk (headers and the kept spare included) and the
     /// caller's buffer.
@@ -415,7 +418,7 @@ public:
                                  (at & (alignment - 1)) == 0,
                              1)) {
             if (new_size < old_size) {
-                note_high();
+                fold_peak();
                 BUMP_ARENA_POISON(reinterpret_cast<void*>(at + new_size), old_size - new_size);
             } else {
                 BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(at + old_size), new_size - old_size);
@@ -436,12 +439,7 @@ public:
     void give_back(void* p, std::size_t size) noexcept {
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
         if (after(at + size) == cursor_) {
-            note_high();
-            BUMP_ARENA_POISON(p, size);
-            if constexpr (detail::red_zones) {
-                s_.padding -= cursor_ - (at + size);
-            }
-            cursor_ = at;
+            take_back(at, size);
         }
     }
 
@@ -498,7 +496,7 @@ public:
         arena_stats s;
         s.bytes_allocated = bytes_allocated();
         s.bytes_reserved = bytes_reserved();
-        s.peak_bytes_allocated = peak_ > high_water() ? peak_ : high_water();
+        s.peak_bytes_allocated = peak_ > bytes_allocated() ? peak_ : bytes_allocated();
         s.padding_bytes = s_.padding;
         s.chunk_count = chunk_count();
         // What the regions left behind span, less what was handed out from them.
@@ -508,7 +506,7 @@ public:
                 left += c->size - sizeof(chunk);
             }
         }
-        s.tail_bytes = left - s_.retired;
+        s.tail_bytes = left - (s_.base + region_begin());
         return s;
     }
 
@@ -617,15 +615,26 @@ private:
     }
 
     // The peak is kept off the allocation paths: bytes allocated only fall when the cursor
-    // moves back or the region changes, and each of those notes where it stood first.
-    void note_high() noexcept { high_ = cursor_ > high_ ? cursor_ : high_; }
-    std::size_t high_water() const noexcept {
-        return s_.retired + ((high_ > cursor_ ? high_ : cursor_) - region_begin());
-    }
+    // moves back or the region changes, and each of those folds the present figure in first.
     void fold_peak() noexcept {
-        const std::size_t now = high_water();
+        const std::size_t now = bytes_allocated();
         peak_ = now > peak_ ? now : peak_;
-        high_ = 0;
+    }
+    // No checkpoint may share a record until the next one makes it.
+    void unshare() noexcept {
+        share_ = nullptr;
+        share_cursor_ = 0;
+    }
+
+    // give_back's block, known to be the newest: out of line, so that the test is all a
+    // container's deallocate adds where it inlines.
+    [[gnu::noinline]] void take_back(std::uintptr_t at, std::size_t size) noexcept {
+        fold_peak();
+        BUMP_ARENA_POISON(reinterpret_cast<void*>(at), size);
+        if constexpr (detail::red_zones) {
+            s_.padding -= cursor_ - (at + size);
+        }
+        cursor_ = at;
     }
 
     // resize's other case: a new block, the old bytes copied.
@@ -703,18 +712,18 @@ private:
             return nullptr;
         }
         fold_peak();
-        share_ = nullptr;
+        unshare();
         c->prev = s_.head;
         s_.head = c;
         const std::uintptr_t block = align_up(begin(c), alignment);
         const std::uintptr_t next = after(block + size);
         s_.padding += (block - begin(c)) + (next - (block + size));
         if (becomes_current) {
-            s_.retired += cursor_ - region_begin();
+            s_.base += cursor_ - begin(c);
             enter(c);
             cursor_ = next;
         } else {
-            s_.retired += next - begin(c);
+            s_.base += next - begin(c);
         }
         BUMP_ARENA_UNPOISON(reinterpret_cast<void*>(block), size);
         return reinterpret_cast<void*>(block);
@@ -823,7 +832,7 @@ private:
     // take it together with its neighbour stall on the 8-byte store the previous create made
     // to it (a failed store forwarding), which cost a create a third of its time.
     position here() const noexcept {
-        position p{cursor_, end_, state{s_.current, s_.head, s_.spare, nullptr, s_.marks, s_.retired, s_.padding}};
+        position p{cursor_, end_, state{s_.current, s_.head, s_.spare, nullptr, s_.marks, s_.base, s_.padding}};
         std::atomic_signal_fence(std::memory_order_seq_cst);
         p.s.destructors = s_.destructors;
         return p;
@@ -900,7 +909,8 @@ private:
     // With `drop`, the mark's own record goes too (a scope's end: its mark dies with it).
     bool rewind_to(const mark& m, bool drop) noexcept {
         settle_if_pending();
-        if (m.owner != id_ || id_ == 0) {
+        // An arena without an identity has no marks, so a mark of none is refused below.
+        if (m.owner != id_) {
             return false;
         }
         mark_record* record = s_.marks;
@@ -916,7 +926,7 @@ private:
             BUMP_ARENA_POISON(reinterpret_cast<void*>(m.before), m.at.cursor - m.before);
             s_.padding -= m.at.cursor - (m.record + sizeof(mark_record));
             cursor_ = m.before;
-            share_ = nullptr;
+            unshare();
         } else {
             unwind(m.at, record);
             share_ = record;
@@ -945,7 +955,6 @@ private:
         share_ = other.share_;
         share_cursor_ = other.share_cursor_;
         peak_ = other.peak_;
-        high_ = other.high_;
         other.forget();
     }
 
@@ -957,18 +966,17 @@ private:
         s_.spare = nullptr;
         s_.destructors = nullptr;
         s_.marks = nullptr;
-        s_.retired = 0;
         s_.padding = 0;
         held_ = 0;
         chunks_ = 0;
         id_ = 0;
-        share_ = nullptr;
+        unshare();
         peak_ = 0;
-        high_ = 0;
         buffer_ = nullptr;
         buffer_size_ = 0;
         next_size_ = initial_;
         enter_nothing();
+        s_.base = 0 - cursor_;
     }
 
     // The region of an arena that holds nothing: zero bytes, so every request but an empty
@@ -993,11 +1001,10 @@ private:
     std::size_t red_zone_ = 0;     // from detail::red_zone_bytes: 0 in a build that does not poison
     std::uint64_t id_ = 0;         // tells this arena's marks from others'; taken at the first checkpoint
     // The newest mark record while the cursor stands right after it with nothing taken since:
-    // a checkpoint there shares it.
+    // a checkpoint there shares it. A cursor of 0 (none is) when there is none.
     mark_record* share_ = nullptr;
     std::uintptr_t share_cursor_ = 0;
-    std::size_t peak_ = 0;     // the most bytes allocated up to the last fold_peak
-    std::uintptr_t high_ = 0;  // the highest cursor in the current region since then, once given back
+    std::size_t peak_ = 0;  // the most bytes allocated up to the last fold_peak
 
     static inline std::atomic<std::uint64_t> next_id_{1};
 };

@@ -28,10 +28,10 @@ namespace bump_arenas {
 /// \endcode
 /// Blocks are aligned for T; exhaustion throws std::bad_alloc. deallocate ends one live
 /// allocation of a bAllocator (so a container that frees all it took rewinds the arena), gives
-/// bump_arenas::arena its newest block back, and does nothing on the other arenas. Two
-/// allocators are equal when they use one arena. The
-/// allocator travels with the memory on container assignment and swap, so containers on two
-/// different arenas can be swapped and assigned safely.
+/// bump_arenas::arena an array that is its newest block back (a vector's last buffer, say; not
+/// a single node), and does nothing on the other arenas. Two allocators are equal when they use
+/// one arena. The allocator travels with the memory on container assignment and swap, so
+/// containers on two different arenas can be swapped and assigned safely.
 template <typename T, typename Arena>
 class arena_allocator {
 public:
@@ -60,14 +60,32 @@ public:
         return block;
     }
 
-    /// Ends one live allocation of a bAllocator; gives the newest block back to the growing
-    /// arena (any other block stays); nothing on a downBump.
-    void deallocate(T* block, std::size_t count) noexcept { detail::release_one(*source, block, count * sizeof(T)); }
+    /// Ends one live allocation of a bAllocator; gives an array that is the newest block back
+    /// to the growing arena (a single object, or any other block, stays); nothing on the other
+    /// arenas.
+    void deallocate(T* block, std::size_t count) noexcept {
+        // A single object (a node of a list, map or set) is seldom the newest block when it is
+        // freed, and the check would cost every node: only arrays, such as a vector's or a
+        // string's buffer, are offered back. The count of a node is a constant, so the test
+        // costs nothing there.
+        if constexpr (detail::gives_back_blocks<Arena>::value) {
+            if (count != 1) {
+                offer_back(*source, block, count * sizeof(T));
+            }
+        } else {
+            detail::release_one(*source, block, count * sizeof(T));
+        }
+    }
 
     /// The arena.
     Arena& arena() const noexcept { return *source; }
 
 private:
+    // Out of line: an array is freed seldom enough, and a container's inlined code stays small.
+    [[gnu::noinline]] static void offer_back(Arena& arena, void* block, std::size_t bytes) noexcept {
+        arena.give_back(block, bytes);
+    }
+
     Arena* source;
 };
 

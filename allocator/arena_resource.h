@@ -33,9 +33,8 @@ namespace bump_arenas {
 /// \endcode
 /// Blocks honour the alignment asked for; exhaustion throws std::bad_alloc, whatever the
 /// arena's own way of reporting it. Giving a block back ends one live allocation of a
-/// bAllocator (so a container that frees all it took rewinds the arena), gives
-/// bump_arenas::arena its newest block back, and does nothing on the other arenas, which free
-/// by reset, rewind or scope.
+/// bAllocator (so a container that frees all it took rewinds the arena) and does nothing on
+/// the other arenas, which free by reset, rewind or scope.
 template <typename Arena>
 class arena_resource : public std::pmr::memory_resource {
 public:
@@ -55,7 +54,11 @@ private:
     }
 
     void do_deallocate(void* block, std::size_t bytes, std::size_t) override {
-        detail::release_one(*source, block, bytes);
+        // Behind a virtual call a node looks like an array, and offering each back would cost
+        // every node: the growing arena gets its memory back at its rewinds and scopes.
+        if constexpr (!detail::gives_back_blocks<Arena>::value) {
+            detail::release_one(*source, block, bytes);
+        }
     }
 
     // One object, or two resources over the same arena.

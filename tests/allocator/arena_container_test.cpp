@@ -1,5 +1,6 @@
 // The standard containers over bump_arenas::arena through both adaptors, across many chunks:
-// every block a container gets lies in the arena's chunks, and giving blocks back frees nothing.
+// every block a container gets lies in the arena's chunks, and giving blocks back frees
+// nothing but an array that is the arena's newest block, through arena_allocator.
 #include "allocator/arena.h"
 #include "allocator/arena_allocator.h"
 #include "allocator/arena_resource.h"
@@ -96,6 +97,37 @@ TEST_F(ArenaContainers, OnArenaResource) {
     names->emplace_back(100, 'n');
     EXPECT_TRUE(upstream.holds(names->front().data(), 100));
     a.reset();  // while the resource its destructor gives blocks back to is still alive
+}
+
+// The newest block, when it is an array, goes back to the arena; a node, or an older array,
+// stays until the arena frees it.
+TEST_F(ArenaContainers, ArenaAllocatorGivesBackTheNewestArray) {
+    bump_arenas::arena_options o = options();
+    o.red_zone = 0;  // exact figures
+    arena a(o);
+    a.allocBytes(8, 8);
+    const std::size_t before = a.bytes_allocated();
+    {
+        std::vector<int, Alloc<int>> v(a);
+        v.reserve(100);
+        EXPECT_EQ(a.bytes_allocated(), before + 400);
+    }
+    EXPECT_EQ(a.bytes_allocated(), before) << "the vector's buffer was the newest block";
+    {
+        std::vector<int, Alloc<int>> older(a);
+        older.reserve(10);
+        std::vector<int, Alloc<int>> newer(a);
+        newer.reserve(10);
+        older = std::vector<int, Alloc<int>>(a);  // older's buffer is not the newest: it stays
+        EXPECT_EQ(a.bytes_allocated(), before + 80);
+    }
+    const std::size_t kept = a.bytes_allocated();
+    {
+        std::list<int, Alloc<int>> l(a);
+        l.push_back(1);
+        l.pop_back();  // the newest block, but a single node
+    }
+    EXPECT_GT(a.bytes_allocated(), kept);
 }
 
 }  // namespace

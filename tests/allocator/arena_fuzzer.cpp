@@ -6,7 +6,8 @@
 //
 // The same input then drives the growing arena against a model of its own: blocks, objects
 // with destructors and marks, with nested checkpoints, scopes, rewinds to live and stale
-// marks, resets, releases and a limit.
+// marks, resets, releases and a limit; the newest block resized and given back, and text
+// copied in; the statistics checked against the figures at every step.
 #include "allocator/arena.h"
 #include "allocator/arena_poison.h"
 #include "allocator/arena_scope.h"
@@ -23,6 +24,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -272,6 +275,7 @@ struct Model {
     std::vector<int> destroyed;                      // times each id was destroyed
     std::vector<Mark> marks;
     std::size_t liveBytes = 0;
+    mutable std::size_t peakSeen = 0;  // the most bytes allocated the model has seen
 
     Model(std::size_t initial, std::size_t maxChunk, std::size_t limit, std::size_t bufferSize)
         : bufferSize(bufferSize), limit(limit) {
@@ -311,6 +315,12 @@ struct Model {
         check(a->chunk_count() == upstream.outstanding_blocks + (bufferSize > 0 ? 1 : 0));
         check(upstream.outstanding_bytes <= limit && !upstream.unknown_block_returned);
         check(a->bytes_allocated() >= liveBytes);
+        const bump_arenas::arena_stats s = a->stats();
+        check(s.bytes_allocated == a->bytes_allocated() && s.bytes_reserved == a->bytes_reserved() &&
+              s.chunk_count == a->chunk_count());
+        peakSeen = s.bytes_allocated > peakSeen ? s.bytes_allocated : peakSeen;
+        check(s.peak_bytes_allocated >= peakSeen);
+        check(s.padding_bytes <= s.bytes_allocated && s.tail_bytes + s.bytes_allocated <= s.bytes_reserved);
     }
 
     // A block the arena handed out: inside its memory, aligned, apart from every live block.
@@ -318,7 +328,7 @@ struct Model {
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         check(p != nullptr && at % alignment == 0);
         if (size > 0) {
-            check(held(at) && held(at + size - 1));
+            check(held(at) && held(at + size - 1) && a->owns(p) && a->owns(reinterpret_cast<void*>(at + size - 1)));
             const auto next = spans.lower_bound(at);
             check(next == spans.end() || next->first >= at + size);
             check(next == spans.begin() || std::prev(next)->second <= at);
@@ -434,6 +444,75 @@ struct Model {
             check(figures() == before);
         } catch (int) {
             check(fail && figures() == before && objects.size() == objectsBefore);
+        }
+    }
+
+    // The newest block the model holds, when it is one the caller may resize or give back.
+    const Block* newestPlain() const {
+        return blocks.empty() || blocks.back().begin == 0 || blocks.back().object ? nullptr : &blocks.back();
+    }
+    void forgetNewest() {
+        const Block b = blocks.back();
+        blocks.pop_back();
+        spans.erase(b.begin);
+        liveBytes -= b.size;
+    }
+
+    // Given back only when it stands at the cursor; then its bytes (and its red zone) are off
+    // the figures and poisoned.
+    void giveBack() {
+        const Block* const newest = newestPlain();
+        if (newest == nullptr) {
+            return;
+        }
+        const Block b = *newest;
+        const Figures before = figures();
+        a->give_back(reinterpret_cast<void*>(b.begin), b.size);
+        const Figures now = figures();
+        if (now == before) {
+            return;
+        }
+        check(now.reserved == before.reserved && now.chunks == before.chunks);
+        check(before.allocated - now.allocated >= b.size && before.allocated - now.allocated <= span(b.size) + 7);
+        forgetNewest();
+        if (b.size > 0) {
+            checkPoisoned(b.begin);
+        }
+        checkState();
+    }
+
+    // In place or moved, the bytes that fit come along; a refusal changes nothing.
+    void resize(std::size_t size, std::size_t alignment) {
+        const Block* const newest = newestPlain();
+        if (newest == nullptr) {
+            return;
+        }
+        const Block b = *newest;
+        const Figures before = figures();
+        auto* const p =
+            static_cast<unsigned char*>(a->resize(reinterpret_cast<void*>(b.begin), b.size, size, alignment));
+        if (p == nullptr) {
+            check(!valid(alignment) || alignment > largestChunk || mayRefuse(size, alignment));
+            check(figures() == before);
+            return;
+        }
+        for (std::size_t i = 0; i < b.size && i < size; ++i) {
+            check(p[i] == 0x5a);
+        }
+        // A moved block's old bytes are the arena's again, given back or not.
+        forgetNewest();
+        add(p, size, alignment, false);
+    }
+
+    void copy(std::size_t length) {
+        const std::string text(length, 't');
+        const Figures before = figures();
+        try {
+            const std::string_view copied = a->copy(text);
+            check(copied == text && copied.data()[length] == '\0');
+            add(const_cast<char*>(copied.data()), length + 1, 1, false);
+        } catch (const std::bad_alloc&) {
+            check(mayRefuse(length + 1, 1) && figures() == before);
         }
     }
 
@@ -579,13 +658,24 @@ void run(const std::uint8_t* data, std::size_t size) {
     auto model = std::make_unique<Model>(initial, maxChunk, limit, bufferSize);
     running = model.get();
     while (!input.empty()) {
-        switch (input.byte() % 13) {
+        switch (input.byte() % 16) {
             case 0:
             case 1: {
                 const std::size_t bytes = input.byte() % 4 == 0 ? input.count() * 97 : input.count();
                 model->bytes(bytes, input.alignment(), false);
                 break;
             }
+            case 13:
+                model->giveBack();
+                break;
+            case 14: {
+                const std::size_t bytes = input.byte() % 4 == 0 ? input.count() * 97 : input.count();
+                model->resize(bytes, input.alignment());
+                break;
+            }
+            case 15:
+                model->copy(input.byte() * 16u);
+                break;
             case 2: {
                 const std::size_t bytes = input.count();
                 model->bytes(bytes, input.alignment(), true);
@@ -616,7 +706,7 @@ void run(const std::uint8_t* data, std::size_t size) {
             case 11:
                 model->reset(false);
                 break;
-            default:
+            case 12:
                 model->reset(true);
                 break;
         }
