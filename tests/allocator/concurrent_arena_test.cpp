@@ -4,6 +4,7 @@
 #include "allocator/arena.h"
 #include "allocator/arena_allocator.h"
 #include "allocator/arena_resource.h"
+#include "tests/allocator/arena_test_support.h"
 #include "tests/allocator/shared_counting_resource.h"
 #include "tests/allocator/thread_helpers.h"
 
@@ -31,38 +32,12 @@ using bump_arenas::arena;
 using bump_arenas::arena_options;
 using bump_arenas::concurrent_arena;
 
-constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-
-std::uintptr_t address(const void* p) {
-    return reinterpret_cast<std::uintptr_t>(p);
-}
-
-struct Tracked {
-    Tracked(std::vector<int>& log, int id) : log(&log), id(id) {}
-    Tracked(const Tracked&) = delete;
-    Tracked& operator=(const Tracked&) = delete;
-    ~Tracked() { log->push_back(id); }
-    std::vector<int>* log;
-    int id;
-};
-
-struct Throws {
-    explicit Throws(int) { throw std::runtime_error("constructor"); }
-};
-
-struct Figures {
-    std::size_t allocated, reserved, chunks;
-    bool operator==(const Figures& o) const {
-        return allocated == o.allocated && reserved == o.reserved && chunks == o.chunks;
-    }
-};
-template <typename Arena>
-Figures figures(const Arena& a) {
-    return Figures{a.bytes_allocated(), a.bytes_reserved(), a.chunk_count()};
-}
-void PrintTo(const Figures& f, std::ostream* out) {
-    *out << "{allocated " << f.allocated << ", reserved " << f.reserved << ", chunks " << f.chunks << "}";
-}
+using arena_tests::address;
+using arena_tests::Figures;
+using arena_tests::figures;
+using arena_tests::kMax;
+using arena_tests::Throws;
+using arena_tests::Tracked;
 
 class ConcurrentArena : public ::testing::Test {
 protected:
