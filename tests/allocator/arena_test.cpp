@@ -112,26 +112,8 @@ TEST_P(Arena, RefusalsThrowAndChangeNothing) {
     o.byte_limit = 4096;
     arena a(o);
     a.allocBytes(40, 8);
+    arena_tests::ExpectRefusalsChangeNothing(a);
     const Figures before = figures(a);
-    struct Request {
-        std::size_t size, alignment;
-    };
-    const Request refused[] = {{8, 0},
-                               {8, 3},
-                               {8, 48},
-                               {kMax, 1},
-                               {kMax - 15, 16},
-                               {1, kMax / 2 + 1},
-                               {std::size_t{1} << 62, 1},
-                               {5000, 8},
-                               {8, std::size_t{1} << 40}};
-    for (const Request& r : refused) {
-        EXPECT_THROW(a.allocBytes(r.size, r.alignment), std::bad_alloc) << r.size << " at " << r.alignment;
-        EXPECT_EQ(a.tryAllocBytes(r.size, r.alignment), nullptr);
-        EXPECT_EQ(figures(a), before);
-    }
-    EXPECT_THROW(a.allocAligned<double>(kMax / 4), std::bad_alloc);
-    EXPECT_EQ(figures(a), before);
     // An upstream that refuses: a request that needs a chunk fails, one that fits still succeeds.
     upstream.refuse = true;
     EXPECT_THROW(a.allocBytes(3000, 8), std::bad_alloc);

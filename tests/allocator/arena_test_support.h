@@ -2,9 +2,12 @@
 
 // What the growing arenas' tests share: the three figures compared as one, a type that logs
 // its destruction, and one whose constructor throws.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +47,32 @@ Figures figures(const Arena& a) {
 }
 inline void PrintTo(const Figures& f, std::ostream* out) {
     *out << "{allocated " << f.allocated << ", reserved " << f.reserved << ", chunks " << f.chunks << "}";
+}
+
+// Every request either growing arena must refuse (a bad alignment, an overflowing or too large
+// size or alignment, one past the byte limit of 4096), each refused with nothing changed.
+template <typename Arena>
+void ExpectRefusalsChangeNothing(Arena& a) {
+    const Figures before = figures(a);
+    struct Request {
+        std::size_t size, alignment;
+    };
+    const Request refused[] = {{8, 0},
+                               {8, 3},
+                               {8, 48},
+                               {kMax, 1},
+                               {kMax - 15, 16},
+                               {1, kMax / 2 + 1},
+                               {std::size_t{1} << 62, 1},
+                               {5000, 8},
+                               {8, std::size_t{1} << 40}};
+    for (const Request& r : refused) {
+        EXPECT_THROW(a.allocBytes(r.size, r.alignment), std::bad_alloc) << r.size << " at " << r.alignment;
+        EXPECT_EQ(a.tryAllocBytes(r.size, r.alignment), nullptr);
+        EXPECT_EQ(figures(a), before);
+    }
+    EXPECT_THROW(a.template allocAligned<double>(kMax / 4), std::bad_alloc);
+    EXPECT_EQ(figures(a), before);
 }
 
 }  // namespace arena_tests
